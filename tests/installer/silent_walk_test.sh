@@ -1,0 +1,252 @@
+#!/usr/bin/env bash
+# The installer without a window (/S) and the uninstaller it writes, under
+# Wine, in one prefix. An installer built by vorpack from a test package:
+#   /S /D=C:\Apps\T X installs the files, the shortcuts and install.log byte
+#     for byte as the wizard writes them for the same choices (all users,
+#     desktop and Quick Launch icons), registers the server, runs Postexec,
+#     and writes neither uninstall.exe nor an entry in the list of installed
+#     programs (the job has no Uninstall=1);
+#   /S /CURRENTUSER /NODESKTOP changes only the Programs folder and the
+#     desktop icon;
+#   /S with a damaged file in the container ends with exit code 3 and the
+#     copy error in the /LOG file.
+# With Uninstall=1 in the job:
+#   the entry in HKLM (all users) or HKCU (this user), uninstall.exe = the
+#     installer's program bytes;
+#   uninstall.exe /U /S unregisters the server, removes every file, shortcut
+#     and emptied folder of the installation and the entry, and leaves a
+#     file the user added (and its folder);
+#   a crafted install.log whose lines climb out of D deletes nothing there.
+# And the wizard given /D=, /CURRENTUSER and /NODESKTOP, or an unknown switch.
+# Every program run here must end by itself: a box shown would block it and
+# the run's time limit would fail the test.
+#
+# Usage: silent_walk_test.sh <VORSetup.exe> <installer_test_tool.exe>
+#        <vorpack.exe> <marker_program.exe> <test_server.dll> <build> <res>
+set -uo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/../../scripts/wine-lib.sh"
+stub="$(realpath "$1")"
+tool="$(realpath "$2")"
+vorpack="$(realpath "$3")"
+marker="$(realpath "$4")"
+server="$(realpath "$5")"
+build="$(realpath "$6")"
+res="$(realpath "$7")"
+test_name="silent-test"
+source "$here/wine_gui_lib.sh"
+
+folder() { "$wine" "$tool" folder "$1" 2>/dev/null | tr -d '\r'; }
+unix_of() { "$wine" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+programs="$(folder 2)"; desktop="$(folder 16)"
+common_programs="$(folder 23)"; common_desktop="$(folder 25)"; app_data="$(folder 26)"
+for f in "$programs" "$desktop" "$common_programs" "$common_desktop" "$app_data"; do
+  [ -n "$f" ] || fail "a shell folder of the prefix is unknown"
+done
+quick="$app_data\\Microsoft\\Internet Explorer\\Quick Launch"
+mkdir -p "$(unix_of "$quick")"
+drive_c="$(unix_of 'C:\')"
+entry_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Tester'
+
+# run <limit> <exe> <arguments...>: the program's exit code in $code.
+run() {
+  local limit="$1"; shift
+  timeout "$limit" "$wine" "$@" >"$tmp/run.log" 2>&1
+  code=$?
+  [ "$code" -eq 124 ] && fail "$* did not end within $limit seconds (a box shown?)"
+  return 0
+}
+
+# --- The package.
+pkg="$tmp/package"
+pf="$pkg/Programfiles"
+mkdir -p "$pf/Docs/Deep" "$pf/Lib"
+job='Icon=app.ico\r\nTitle=Tester Setup\r\nProgramDir=C:\\Program Files\\Tester\r\nAppname=Tester\r\nExename=Tester.exe\r\npregister3=PDIR\\Lib\\server.dll\r\n'
+printf "$job" >"$pkg/JOB.INI"
+printf 'Path=Tester Group\r\nTester=PDIR\\Tester.exe\r\nRead Me=PDIR\\Docs\\ReadMe.TXT\r\n' >"$pkg/MENU.DAT"
+printf 'Postexec=PDIR\\after.exe\r\n' >"$pkg/EXECS.DAT"
+printf '{\\rtf1\\ansi The licence.\\par}' >"$pkg/License.rtf"
+printf '{\\rtf1\\ansi The readme.\\par}' >"$pkg/readme.rtf"
+cp "$res/vor.ico" "$pkg/app.ico"
+cp "$marker" "$pf/Tester.exe"
+cp "$marker" "$pf/after.exe"
+cp "$server" "$pf/Lib/server.dll"
+printf 'Read me.\r\n' >"$pf/Docs/ReadMe.TXT"
+printf 'deep' >"$pf/Docs/Deep/d.dat"
+pack() {
+  "$wine" "$vorpack" --force --no-progress --stub "$(winpath "$stub")" "$(winpath "$pkg")" \
+    -o "$(winpath "$1")" >"$tmp/vorpack.log" 2>&1 ||
+    fail "vorpack could not build the test installer: $(cat "$tmp/vorpack.log")"
+}
+setup="$tmp/TesterSetup.exe"
+pack "$setup"
+
+# expected_log <D> <Programs> <Desktop or "">: install.log as the wizard
+# writes it for these choices (Quick Launch present).
+expected_log() {
+  local dest="$1" s="$2\\Tester Group\\" k="$3"
+  printf '*Tester\r\n'
+  printf '%s\r\n' after.exe 'Docs\Deep\d.dat' 'Docs\ReadMe.TXT' 'Lib\server.dll' Tester.exe
+  printf '%s\r\n' "${s}Tester.lnk" "${s}Read Me.lnk"
+  [ -n "$k" ] && printf '%s\r\n' "$k\\Tester.lnk"
+  printf '%s\r\n' "$quick\\Tester.lnk" "REG:$dest\\Lib\\server.dll" "Exec:$dest\\after.exe"
+}
+
+# check_install <D> <Programs> <Desktop or "">
+check_install() {
+  local dest="$1" d_unix
+  d_unix="$(unix_of "$dest")"
+  diff -r -x install.log -x '*.ran' -x '*.registered' -x uninstall.exe "$pf" "$d_unix" >"$tmp/diff" ||
+    fail "installed files differ from the package: $(cat "$tmp/diff")"
+  expected_log "$@" >"$tmp/expected.log"
+  cmp "$tmp/expected.log" "$d_unix/install.log" ||
+    fail "install.log differs: $(diff <(tr -d '\r' <"$tmp/expected.log") <(tr -d '\r' <"$d_unix/install.log"))"
+  local link
+  while IFS= read -r link; do
+    case "$link" in *.lnk) [ -f "$(unix_of "$link")" ] || fail "no shortcut $link" ;; esac
+  done < <(tr -d '\r' <"$tmp/expected.log")
+  [ -f "$d_unix/Lib/server.dll.registered" ] || fail "the server was not registered"
+  wait_for 20 test -f "$d_unix/after.exe.ran" || fail "the post-install program did not run"
+  [ -e "$d_unix/Tester.exe.ran" ] && fail "the program was launched without /LAUNCH"
+  # The markers of the run are no part of the installation.
+  rm -f "$d_unix/Lib/server.dll.registered" "$d_unix/after.exe.ran"
+}
+
+has_entry() { "$wine" reg query "$1\\$entry_key" >"$tmp/reg.txt" 2>&1; }
+
+# 1. /S with the destination given: everything as the wizard does it.
+run 90 "$setup" /S /D='C:\Apps\T X'
+[ "$code" -eq 0 ] || fail "/S /D= ended with $code"
+check_install 'C:\Apps\T X' "$common_programs" "$common_desktop"
+[ -e "$drive_c/Apps/T X/uninstall.exe" ] && fail "uninstall.exe written without Uninstall=1"
+has_entry HKLM && fail "an entry was written without Uninstall=1: $(cat "$tmp/reg.txt")"
+has_entry HKCU && fail "an entry was written without Uninstall=1: $(cat "$tmp/reg.txt")"
+echo "/S /D=: files, install.log, shortcuts, registration and Postexec as the wizard's; nothing else"
+
+# 2. This user, no desktop icon.
+# (The desktop icon of run 1 may lie in the same folder: it goes first.)
+rm -f "$(unix_of "$desktop\\Tester.lnk")" "$(unix_of "$common_desktop\\Tester.lnk")"
+run 90 "$setup" /S /CURRENTUSER /NODESKTOP '/D=C:\Apps\Two'
+[ "$code" -eq 0 ] || fail "/S /CURRENTUSER /NODESKTOP ended with $code"
+check_install 'C:\Apps\Two' "$programs" ""
+[ -e "$(unix_of "$desktop\\Tester.lnk")" ] && fail "a desktop icon with /NODESKTOP"
+echo "/S /CURRENTUSER /NODESKTOP: the user's Programs folder, no desktop icon"
+
+# 3. A damaged file: exit 3, the copy error in the log file.
+head -c 12000 /dev/urandom >"$pf/noise.bin"
+broken="$tmp/BrokenSetup.exe"
+pack "$broken"
+rm -f "$pf/noise.bin"
+"$wine" "$tool" damage "$(winpath "$broken")" '\Programfiles\noise.bin' ||
+  fail "the installer's file could not be damaged"
+run 90 "$broken" /S '/LOG=C:\setup log.txt' '/D=C:\Apps\Broken'
+[ "$code" -eq 3 ] || fail "/S with a damaged container ended with $code, not 3"
+printf 'There was an error in the file copy.  Installation may not be complete\r\n\r\nReboot your system and try the installation again.\r\n' >"$tmp/copy-error.txt"
+cmp "$tmp/copy-error.txt" "$drive_c/setup log.txt" ||
+  fail "the log file holds: $(cat -A "$drive_c/setup log.txt" 2>&1)"
+echo "/S with a damaged container: exit 3, the copy error in the log file"
+
+# 4. Uninstall=1: the uninstaller and its entry.
+printf "${job}Uninstall=1\r\n" >"$pkg/JOB.INI"
+with_uninstall="$tmp/UninstallSetup.exe"
+pack "$with_uninstall"
+run 90 "$with_uninstall" /S '/D=C:\Apps\U One'
+[ "$code" -eq 0 ] || fail "/S with Uninstall=1 ended with $code"
+d1="$drive_c/Apps/U One"
+check_install 'C:\Apps\U One' "$common_programs" "$common_desktop"
+[ -f "$d1/uninstall.exe" ] || fail "no uninstall.exe"
+size=$(stat -c %s "$d1/uninstall.exe")
+[ "$size" -lt "$(stat -c %s "$with_uninstall")" ] || fail "uninstall.exe holds the container"
+cmp -n "$size" "$d1/uninstall.exe" "$with_uninstall" || fail "uninstall.exe is not the program's bytes"
+has_entry HKLM || fail "no entry under HKLM: $(cat "$tmp/reg.txt")"
+for want in 'DisplayName    REG_SZ    Tester' 'InstallLocation    REG_SZ    C:\Apps\U One' \
+  'UninstallString    REG_SZ    "C:\Apps\U One\uninstall.exe" /U' \
+  'QuietUninstallString    REG_SZ    "C:\Apps\U One\uninstall.exe" /U /S' \
+  'DisplayIcon    REG_SZ    C:\Apps\U One\Tester.exe' 'NoModify    REG_DWORD    0x1'; do
+  grep -qF "$want" <(tr -d '\r' <"$tmp/reg.txt") || fail "the entry lacks '$want': $(cat "$tmp/reg.txt")"
+done
+cp "$d1/uninstall.exe" "$tmp/uninstall-copy.exe"
+printf 'mine' >"$d1/Docs/notes.txt"
+
+run 90 'C:\Apps\U One\uninstall.exe' /U /S
+[ "$code" -eq 0 ] || fail "uninstall.exe /U /S ended with $code: $(cat "$tmp/run.log")"
+left="$(cd "$d1" && find . -mindepth 1 | sort | tr '\n' ' ')"
+# What stays: the user's file with its folder, the server's unregistration
+# marker with its folder, and the uninstaller when the system would not let
+# it delete itself while running (it goes at the next start).
+want_left='./Docs ./Docs/notes.txt ./Lib ./Lib/server.dll.unregistered '
+[ "$left" = "$want_left" ] || [ "$left" = "${want_left}./uninstall.exe " ] ||
+  fail "after the removal D holds: $left"
+[ -e "$(unix_of "$common_programs\\Tester Group")" ] && fail "the Start-menu folder stays"
+[ -e "$(unix_of "$common_desktop\\Tester.lnk")" ] && fail "the desktop icon stays"
+[ -e "$(unix_of "$quick\\Tester.lnk")" ] && fail "the Quick Launch icon stays"
+has_entry HKLM && fail "the entry stays: $(cat "$tmp/reg.txt")"
+echo "uninstall.exe /U /S: server unregistered, files, shortcuts, folders and entry gone; the user's file stays (left: $left)"
+
+# 5. This user's entry, and a removal that leaves nothing.
+run 90 "$with_uninstall" /S /CURRENTUSER '/D=C:\Apps\U Two'
+[ "$code" -eq 0 ] || fail "/S /CURRENTUSER with Uninstall=1 ended with $code"
+d2="$drive_c/Apps/U Two"
+check_install 'C:\Apps\U Two' "$programs" "$desktop"
+has_entry HKCU || fail "no entry under HKCU: $(cat "$tmp/reg.txt")"
+has_entry HKLM && fail "an entry under HKLM for this user: $(cat "$tmp/reg.txt")"
+# The server unregisters without its marker.
+VOR_TEST_SERVER_RESULT=0 run 90 'C:\Apps\U Two\uninstall.exe' /U /S
+[ "$code" -eq 0 ] || fail "the second removal ended with $code: $(cat "$tmp/run.log")"
+if [ -e "$d2" ]; then
+  left="$(cd "$d2" && find . -mindepth 1 | sort | tr '\n' ' ')"
+  [ "$left" = "./uninstall.exe " ] || fail "after the second removal D holds: $left"
+  "$wine" reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' \
+    /v PendingFileRenameOperations 2>/dev/null | tr -d '\r' >"$tmp/pending.txt"
+  grep -qF 'C:\Apps\U Two\uninstall.exe' "$tmp/pending.txt" ||
+    fail "the running uninstaller is not deleted at the next start: $(cat "$tmp/pending.txt")"
+  echo "the running uninstaller and its folder go at the next start"
+fi
+has_entry HKCU && fail "this user's entry stays: $(cat "$tmp/reg.txt")"
+[ -e "$(unix_of "$programs\\Tester Group")" ] && fail "the user's Start-menu folder stays"
+echo "this user's installation removed with its entry"
+
+# 6. A crafted install.log: lines that climb out of D delete nothing there.
+mkdir -p "$drive_c/Apps/Crafted" "$drive_c/Apps/Other"
+printf 'x' >"$drive_c/x"
+printf 'x' >"$drive_c/Apps/x"
+printf 'x' >"$drive_c/Apps/Other/y"
+printf '*Tester\r\n..\\..\\x\r\n..\\x\r\nC:\\x\r\n\\\\server\\x\r\n..\\Other\\y\r\nC:\\Apps\\Other\\y\r\n' \
+  >"$drive_c/Apps/Crafted/install.log"
+cp "$tmp/uninstall-copy.exe" "$drive_c/Apps/Crafted/uninstall.exe"
+run 90 'C:\Apps\Crafted\uninstall.exe' /U /S '/LOG=C:\crafted.txt'
+[ "$code" -eq 4 ] || fail "the crafted log's removal ended with $code, not 4"
+for f in x Apps/x Apps/Other/y; do
+  [ -f "$drive_c/$f" ] || fail "the crafted log deleted C:\\$f"
+done
+[ "$(grep -c . "$drive_c/crafted.txt")" -ge 6 ] || fail "the refusals were not logged: $(cat "$drive_c/crafted.txt")"
+echo "a crafted install.log: every line outside D refused, nothing deleted there"
+# 7. The wizard with a command line: /D= is the destination box's text,
+#    /CURRENTUSER and /NODESKTOP set their buttons; an unknown switch shows
+#    the switches in a box and ends with exit code 1.
+"$wine" "$setup" /CURRENTUSER /NODESKTOP '/D=C:\Given Place' >"$tmp/app.log" 2>&1 &
+app_pid=$!
+wait_for 60 page_is tsIntro || fail "no Intro page with a command line"
+sleep 1
+read_controls
+expect "destination from /D=" "$(text_of eDestDir)" 'C:\Given Place'
+expect_state "this user from /CURRENTUSER" cbThisUser 5 1
+expect_state "desktop icon with /NODESKTOP" cbDesktop 5 0
+expect_state "Quick Launch icon" cbQuick 5 1
+click bCancel
+wait_exit
+"$wine" "$setup" /BOGUS >"$tmp/app.log" 2>&1 &
+app_pid=$!
+usage_seen() { read_boxes && grep -q "Unknown switch: /BOGUS" "$tmp/boxes"; }
+wait_for 60 usage_seen || fail "no box for an unknown switch"
+grep -q "/NOQUICKLAUNCH" "$tmp/boxes" || fail "the box lists no switches: $(cat "$tmp/boxes")"
+# The text holds "|" itself: the button's place is in the last two fields.
+bx="$(awk -F'|' '{ print $(NF - 1) }' "$tmp/boxes")"; by="$(awk -F'|' '{ print $NF }' "$tmp/boxes")"
+xdotool mousemove "$bx" "$by" click 1
+wait_for 30 bash -c "! kill -0 $app_pid" || fail "the installer still runs after the box"
+wait "$app_pid"
+status=$?
+app_pid=""
+[ "$status" -eq 1 ] || fail "an unknown switch ended with $status, not 1"
+echo "the wizard takes /D=, /CURRENTUSER and /NODESKTOP; an unknown switch lists the switches"
+echo "silent installation and removal: all cases passed"
