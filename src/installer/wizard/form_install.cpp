@@ -1,0 +1,58 @@
+// TForm1's Next on the Install page: the choices read from the controls,
+// the engine's installation run, its notes in the message box and its
+// progress on the status line.
+#include <exception>
+#include <string>
+
+#include "container/coffer.h"
+#include "installer/wizard/form.h"
+#include "platform/fs.h"
+
+namespace vor {
+
+// The installation's progress and notes shown in the window as they come.
+class TForm1::InstallProgress : public IInstallProgress {
+ public:
+  explicit InstallProgress(TForm1& form) : form_(form) {}
+  // The status line shows the file and the window repaints.
+  void FileProgress(const std::string& file_name, double /*percent*/) override {
+    form_.SetText(ControlId::lStatus, file_name);
+    form_.MessagePump().ProcessMessages();
+  }
+  void Noted(const Note& note) override { form_.MessageBox().ShowNote(note); }
+
+ private:
+  TForm1& form_;
+};
+
+InstallOptions TForm1::OptionsFromControls() const {
+  InstallOptions options;
+  options.destination = Text(ControlId::eDestDir);
+  options.all_users = Checked(ControlId::cbAllUsers);
+  options.desktop = Checked(ControlId::cbDesktop);
+  options.quick_launch = Checked(ControlId::cbQuick);
+  // The program starts from Finish, when its check box asks for it.
+  options.launch = false;
+  options.program_path = services_.program_path;
+  return options;
+}
+
+void TForm1::RunInstallation() {
+  SetEnabled(ControlId::bNext, false);
+  SetEnabled(ControlId::bBack, false);
+  SetEnabled(ControlId::bCancel, false);
+  SetText(ControlId::eDestDir, platform::WithoutTrailingDelimiters(Text(ControlId::eDestDir)));
+  InstallProgress progress(*this);
+  try {
+    vor::RunInstallation(job_, container_.get(), OptionsFromControls(), Shell(), progress);
+  } catch (...) {
+    // Every button is disabled and the window has no close box: Cancel
+    // comes back so that the user can leave once the error is reported.
+    SetEnabled(ControlId::bCancel, true);
+    throw;
+  }
+  SetEnabled(ControlId::bNext, true);
+  GoToPage(ControlId::tsComplete);
+}
+
+}  // namespace vor
