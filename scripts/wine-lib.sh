@@ -11,6 +11,9 @@
 #   wine_prepare_prefix <arch> [command...]
 #                                makes $WINEPREFIX ready exactly once, even
 #                                when several runners start at the same time
+#   wine_start_session <arch>    starts the prefix's Wine session (its server
+#                                and services) with no output attached,
+#                                unless one is running
 #   wine_enter_route <program> <script> [arguments...]
 #                                for a 32-bit program on a host whose kernel
 #                                refuses i386 programs, runs the script again
@@ -100,6 +103,27 @@ wine_prepare_prefix() {
       WINELOADER="$loader" wineserver -w 2>/dev/null || true
       [ -f "$WINEPREFIX/system.reg" ] || { echo "wine: wineboot did not set up $WINEPREFIX" >&2; exit 1; }
       echo "$made_on" >"$marker"
+    fi
+  ) 9>"$lock"
+}
+
+# wine_start_session <arch>: the first program of a Wine session starts the
+# session's service processes, which inherit its standard output and error
+# and live until the session ends: a caller reading that output to its end
+# (a test runner does) would wait for them, for minutes when other programs
+# keep the session going. So the session is started here, under the prefix's
+# lock, by a server that stays 10 seconds after its last program and by a
+# program whose output goes nowhere; when a server is already running
+# (wineserver then exits with 2), nothing is done.
+wine_start_session() {
+  local loader lock
+  loader="$(wine_loader "$1")"
+  lock="$WINEPREFIX.lock"
+  (
+    flock -x 9
+    # Neither the server nor the services may keep the lock (descriptor 9).
+    if WINELOADER="$loader" wineserver -p10 </dev/null >/dev/null 2>&1 9>&-; then
+      "$loader" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
     fi
   ) 9>"$lock"
 }

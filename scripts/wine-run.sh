@@ -30,6 +30,7 @@ unset DISPLAY
 # GTEST_OUTPUT would otherwise be taken as relative to the current folder.
 case "${GTEST_OUTPUT:-}" in xml:/*) export GTEST_OUTPUT="xml:Z:${GTEST_OUTPUT#xml:}" ;; esac
 wine_prepare_prefix "$arch"
+wine_start_session "$arch"
 loader="$(wine_loader "$arch")"
 export WINELOADER="$loader"
 exec "$loader" "$exe" "$@"

@@ -79,7 +79,15 @@ echo "the entry shows version, publisher and size"
 
 # The uninstaller: the program without the signature, and nothing that
 # points at one.
-security_at=$(($(od -An -t u4 -j 60 -N 4 "$dest/uninstall.exe" | tr -d ' ') + 24 + 128))
+# The security entry is the fifth data directory: 128 bytes into the optional
+# header of a 32-bit program, 144 into that of a 64-bit one (the twin route
+# runs this walk on the 64-bit build).
+optional_at=$(($(od -An -t u4 -j 60 -N 4 "$dest/uninstall.exe" | tr -d ' ') + 24))
+case "$(od -An -t x2 -j "$optional_at" -N 2 "$dest/uninstall.exe" | tr -d ' ')" in
+  010b) security_at=$((optional_at + 128)) ;;
+  020b) security_at=$((optional_at + 144)) ;;
+  *) fail "the uninstaller has no optional header of a known kind" ;;
+esac
 [ "$(od -An -t x1 -j "$security_at" -N 8 "$dest/uninstall.exe" | tr -d ' \n')" = 0000000000000000 ] ||
   fail "the uninstaller keeps a certificate entry"
 osslsigncode verify -in "$dest/uninstall.exe" >"$tmp/uninstaller.txt" 2>&1
