@@ -38,9 +38,10 @@ function(vor_imported_static name lib incdir)
   target_include_directories(${name} SYSTEM INTERFACE "${incdir}")
 endfunction()
 
-# zlib: Debian's zlib1g-dev natively, Debian's libz-mingw-w64-dev for Windows.
+# zlib: Debian's zlib1g-dev natively; for Windows built from Debian's source
+# package so that the installer links only the inflate it calls.
 if(VOR_WINDOWS)
-  vor_imported_static(vor_dep_zlib /usr/${VOR_TRIPLE}/lib/libz.a /usr/${VOR_TRIPLE}/include)
+  vor_imported_static(vor_dep_zlib "${VOR_DEPS_PREFIX}/lib/libz.a" "${VOR_DEPS_PREFIX}/include")
 else()
   find_package(ZLIB REQUIRED)
   add_library(vor_dep_zlib INTERFACE)

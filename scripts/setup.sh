@@ -11,7 +11,7 @@ packages=(
   build-essential cmake ninja-build pkg-config dpkg-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zlib1g-dev libjpeg-dev
-  mingw-w64 libz-mingw-w64-dev
+  mingw-w64
   wine wine64 xvfb xdotool x11-utils x11-apps imagemagick
   osslsigncode openssl
   clang libclang-rt-14-dev ccache file util-linux
