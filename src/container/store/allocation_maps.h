@@ -12,6 +12,10 @@
 // 2 + j * ExtentsPerGAMPage * E with its SGAM page right behind. Those
 // places are computed, never stored. GetPages and FreePages write back only
 // the map pages whose bits they changed.
+//
+// Loading and the bits live in allocation_maps.cpp; allocating, freeing and
+// saving in allocation_maps_write.cpp, which only the directory's and the
+// page maps' changes call.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +64,10 @@ class TFreeSpaceManager {
   bool ExtentMixed(int32_t e) const { return GetBit(sgam_map_, e); }
 
  private:
+  // The first PFS page and the first GAM page (its SGAM page follows).
+  static constexpr int32_t kFirstPFSPageNo = 1;
+  static constexpr int32_t kFirstGAMPageNo = 2;
+
   // The bookkeeping of one GetPages call.
   struct Request {
     int32_t count;

@@ -6,6 +6,10 @@
 // them all into a TDIRArray; every later change rewrites the record's page at
 // once. Paths use backslash or slash; a path that starts with a separator is
 // absolute, any other is relative to the root.
+//
+// Loading and lookup live in dir_manager.cpp, the changes (records written,
+// new records and entries) in dir_manager_write.cpp, which a program that
+// never writes a container replaces with container/store/read_only.
 #pragma once
 
 #include <cstdint>

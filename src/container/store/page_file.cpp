@@ -35,7 +35,11 @@ TPageFileManager::TPageFileManager(const std::string& file_name, uint16_t mode,
   } else {
     read_only_ = (mode & kOpenModeAccessMask) == 0;
     exclusive_ = (mode & kOpenModeExclusive) != 0;
-    OpenExisting();
+    if (read_only_) {
+      OpenExisting();
+    } else {
+      OpenForWriting();
+    }
   }
   if (header_.Encrypted != 1) return;
   if (mode != kOpenModeCreate && unlocked != nullptr &&
@@ -50,8 +54,7 @@ TPageFileManager::TPageFileManager(const std::string& file_name, uint16_t mode,
 TPageFileManager::~TPageFileManager() {
   if (journal_ != nullptr) {
     try {
-      WritePendingHeader();
-      journal_->Commit();
+      CommitTransaction();
     } catch (const std::exception&) {
       // The journal stays; the next open rolls the change back.
     }
@@ -80,54 +83,7 @@ void TPageFileManager::CheckGeometry(int32_t page_size, int32_t extent_page_coun
   }
 }
 
-void TPageFileManager::CreateNew(const std::string& password, const std::string& question,
-                                 const std::string& answer, int32_t page_size,
-                                 int32_t extent_page_count, int64_t part_size) {
-  store_ =
-      std::make_unique<TCFRHugeFile>(file_name_, read_only_, exclusive_, in_memory_, part_size);
-  // A volume that could not be created fails at the first write below.
-  store_->Open(true, false);
-  header_ = TContainerHeader();
-  header_.SetSignature();
-  header_.FormatVersion = kContainerFormatVersion;
-  header_.PageSize = page_size;
-  header_.ExtentPageCount = extent_page_count;
-  header_.FirstExtentPageNo = 1;
-  header_.FilePageCount = 1;
-  header_.Encrypted = 0;
-  if (!password.empty()) {
-    header_.Encrypted = 1;
-    BuildPasswordRecord(&header_.PasswordRecord, password, question, answer);
-  }
-  SaveHeader();
-  StartJournal();
-}
-
-void TPageFileManager::StartJournal() {
-  if (read_only_ || in_memory_ || store_ == nullptr || !store_->Opened()) return;
-  journal_ = std::make_unique<TRollbackJournal>(*store_, header_.PageSize);
-  store_->SetObserver(journal_.get());
-}
-
-void TPageFileManager::HandleLeftJournal() {
-  if (in_memory_) return;
-  // A journal that never got its name held no change.
-  if (!read_only_) TRollbackJournal::DropIncomplete(file_name_);
-  if (!TRollbackJournal::Exists(file_name_)) return;
-  if (read_only_) {
-    // One that cannot be trusted says so (kDamaged); a sound one waits for
-    // a writer.
-    TRollbackJournal::Verify(*store_);
-    throw EVorError(SingleQuoted(file_name_) + " has an unfinished change (the journal " +
-                        SingleQuoted(TRollbackJournal::PathFor(file_name_)) +
-                        "): it is rolled back when the container is next opened by a program "
-                        "that can write the container and its folder",
-                    ErrorKind::kUnfinished);
-  }
-  TRollbackJournal::PlayBack(*store_);
-}
-
-void TPageFileManager::OpenExisting() {
+void TPageFileManager::OpenStore() {
   if (!platform::FileExists(file_name_)) {
     throw EVorError("File '" + file_name_ + "' not found", ErrorKind::kNotFound);
   }
@@ -150,9 +106,24 @@ void TPageFileManager::OpenExisting() {
     throw EVorError("File " + platform::ExtractFileName(file_name_) + " has corrupted header.",
                     ErrorKind::kDamaged);
   }
-  HandleLeftJournal();
+}
+
+void TPageFileManager::OpenExisting() {
+  OpenStore();
+  RefuseLeftJournal();
   LoadHeader();
-  StartJournal();
+}
+
+void TPageFileManager::RefuseLeftJournal() {
+  if (in_memory_ || !TRollbackJournal::Exists(file_name_)) return;
+  // One that cannot be trusted says so (kDamaged); a sound one waits for a
+  // writer.
+  TRollbackJournal::Verify(*store_);
+  throw EVorError(SingleQuoted(file_name_) + " has an unfinished change (the journal " +
+                      SingleQuoted(TRollbackJournal::PathFor(file_name_)) +
+                      "): it is rolled back when the container is next opened by a program "
+                      "that can write the container and its folder",
+                  ErrorKind::kUnfinished);
 }
 
 void TPageFileManager::LoadHeader() {
@@ -175,25 +146,6 @@ bool TPageFileManager::HeaderFieldsSound() const {
   return h.PageSize >= kMinPageSize && h.PageSize <= kMaxPageSize && h.ExtentPageCount >= 1 &&
          h.FirstExtentPageNo == 1 && h.FilePageCount >= 1 && h.GAMPageCount >= 0 &&
          h.PFSPageCount >= 0 && h.DIRPageCount >= 0 && h.DIRItemCount >= 0;
-}
-
-void TPageFileManager::SaveHeader() {
-  if (read_only_) return;
-  header_.HeaderChecksum = header_.ComputeHeaderChecksum();
-  header_dirty_ = true;
-  // Under a journal the header goes to disk when the change is flushed or
-  // committed, once per transaction, after the journal has recorded it.
-  if (journal_ == nullptr) WritePendingHeader();
-}
-
-void TPageFileManager::WritePendingHeader() {
-  if (!header_dirty_ || read_only_) return;
-  uint8_t bytes[kContainerHeaderSize];
-  header_.Encode(bytes);
-  if (journal_ != nullptr) journal_->BeforeHeaderWrite(bytes);
-  store_->Seek(0, 0);
-  store_->WriteBuffer(bytes, kContainerHeaderSize);
-  header_dirty_ = false;
 }
 
 bool TPageFileManager::ReadPage(TPageRecord& page, int32_t page_no, int32_t data_size,
@@ -327,40 +279,6 @@ bool TPageFileManager::DecodeBuffer(uint8_t* data, int32_t size, uint8_t encrypt
   return true;
 }
 
-bool TPageFileManager::AddPages(int32_t count) {
-  if (read_only_ || count < 0) {
-    last_failure_kind_ = read_only_ ? ErrorKind::kReadOnly : ErrorKind::kMisuse;
-    return false;
-  }
-  const int64_t pages = static_cast<int64_t>(header_.FilePageCount) + count;
-  if (pages > INT32_MAX) {
-    last_failure_kind_ = ErrorKind::kDiskFull;  // no page numbers left
-    return false;
-  }
-  const int64_t target = pages * header_.PageSize;
-  // A volume that cannot grow is reported by result; what stopped it is
-  // kept as LastFailureKind.
-  try {
-    store_->SetSize(target);
-    if (store_->GetSize() != target) {
-      last_failure_kind_ = store_->LastFailureKind();
-      return false;
-    }
-  } catch (const EVorError& e) {
-    // The journal could not protect the growth: that is no lack of room,
-    // and its own message says what failed.
-    if (TransactionFailed()) throw;
-    last_failure_kind_ = e.Kind();
-    return false;
-  } catch (const std::exception&) {
-    last_failure_kind_ = ErrorKind::kGeneral;  // out of memory
-    return false;
-  }
-  header_.FilePageCount = static_cast<int32_t>(pages);
-  SaveHeader();
-  return true;
-}
-
 void TPageFileManager::RefuseWrite() {
   Fail(kPageWriteHeaderError);
   last_failure_kind_ = ErrorKind::kReadOnly;
@@ -374,24 +292,6 @@ void TPageFileManager::Fail(int32_t code) {
       store_->LastFailure() != 0) {
     last_failure_kind_ = platform::KindOfOsError(store_->LastFailure());
   }
-}
-
-bool TPageFileManager::Flush() {
-  WritePendingHeader();
-  return store_->Flush();
-}
-
-bool TPageFileManager::CommitTransaction() {
-  if (journal_ == nullptr) return true;
-  WritePendingHeader();
-  return journal_->Commit();
-}
-
-void TPageFileManager::RollbackTransaction() {
-  if (journal_ == nullptr) return;
-  header_dirty_ = false;
-  journal_->Rollback();
-  LoadHeader();
 }
 
 }  // namespace vor

@@ -16,6 +16,11 @@
 // journal an earlier process left (or refuses one that cannot be trusted,
 // kDamaged); opening for reading refuses while there is one (kUnfinished,
 // or kDamaged for one that cannot be trusted).
+//
+// Reading lives in page_file.cpp; page writes in page_file_write.cpp;
+// creating, opening for writing, header writes, growth and transactions in
+// page_file_change.cpp. A program that never writes a container links
+// container/store/read_only instead of the last two.
 #pragma once
 
 #include <cstdint>
@@ -160,9 +165,14 @@ class TPageFileManager {
   void CreateNew(const std::string& password, const std::string& question,
                  const std::string& answer, int32_t page_size, int32_t extent_page_count,
                  int64_t part_size);
+  // Opens the volume of an existing container; raises when it cannot.
+  void OpenStore();
+  // Opens an existing container for reading (page_file.cpp) or for writing
+  // (page_file_change.cpp: plays back a journal another run left first).
   void OpenExisting();
-  // Plays back (writing) or refuses (reading) a journal left by another run.
-  void HandleLeftJournal();
+  void OpenForWriting();
+  // Refuses a journal left by another run, which only a writer plays back.
+  void RefuseLeftJournal();
   void StartJournal();
   // Writes the header SaveHeader left pending (raises when the journal
   // cannot record it).

@@ -11,6 +11,10 @@
 // and only when an operation begins, so the lists an operation works on stay
 // the cached ones to its end. Lists are shared: a list handed out by GetMaps
 // stays valid for as long as the caller holds it, even across a flush.
+//
+// Reading lives in page_map.cpp, growing and truncating in
+// page_map_write.cpp, which a program that never writes a container replaces
+// with container/store/read_only.
 #pragma once
 
 #include <cstdint>
@@ -103,6 +107,21 @@ class TUserFilePageMapManager {
   int32_t entries_per_map_page_ = 1;
   TIntegerArray new_pages_;
   int depth_ = 0;  // public operations running (they nest)
+};
+
+// Marks a public operation. Only the outermost one may empty the caches, and
+// only before it touches any list.
+class TUserFilePageMapManager::Operation {
+ public:
+  explicit Operation(TUserFilePageMapManager& owner) : owner_(owner) {
+    if (owner_.depth_++ == 0) owner_.MakeRoom();
+  }
+  ~Operation() { --owner_.depth_; }
+  Operation(const Operation&) = delete;
+  Operation& operator=(const Operation&) = delete;
+
+ private:
+  TUserFilePageMapManager& owner_;
 };
 
 }  // namespace vor

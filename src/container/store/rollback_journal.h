@@ -40,6 +40,10 @@
 //   or failed        after a crash ("hot" journal)
 //
 // The journal file byte by byte: docs/format.md, section 15.
+//
+// The names and the checks of a left journal live in rollback_journal.cpp;
+// writing, committing and playing back in rollback_journal_write.cpp, which
+// only the page file's changes call.
 #pragma once
 
 #include <cstdint>
