@@ -13,11 +13,14 @@
 #   bigfile    one 20 MiB file of random bytes among 277 small files (the
 #              first text files of the payload up to 64 KiB, in byte order
 #              of their paths): where decompression and the read path show
+#   text       the payload's text files alone (source, documents, scripts):
+#              where the compressors differ most
 #
 # Installers: vorpack at types 5 and 9 and with -c auto (the type that
 # stores each file smallest, stored when none shrinks it) with the page size
 # it chooses, at types 5 and 9 with the former fixed 4096 (not for bigfile),
-# and makensis with zlib and bzip2, not solid.
+# and makensis with zlib and bzip2, each not solid (a stream per file, as
+# vorpack stores them) and solid (one stream for the whole payload).
 # Installing: both installers run unattended (/S /D=) under the same 32-bit
 # Wine (ours with /CURRENTUSER /NODESKTOP /NOQUICKLAUNCH: the package has no
 # shortcuts). For the unpacking alone, the same container is extracted with
@@ -28,7 +31,7 @@
 # Environment (besides compare.sh's): VORPACK (a vorpack executable),
 # VOR_BENCH_INSTALLER_MB (payload size; overrides the rule above),
 # VOR_BENCH_VARIANTS (the payloads to build and install, default
-# "mixed distinct large bigfile"),
+# "mixed distinct large bigfile text"),
 # VOR_BENCH_WIN32 (the win32 build folder, default build/win32, configured
 # with the win32 preset when missing; coffer.exe and VORSetup.exe are built
 # there unless VOR_BENCH_NO_BUILD is set),
@@ -112,7 +115,8 @@ if [ ! -d bigfile ]; then
     openssl enc -aes-128-ctr -K 0f0e0d0c0b0a09080706050403020100 \
       -iv 00000000000000000000000000000000 >bigfile/random.bin
 fi
-read -r -a variants <<<"${VOR_BENCH_VARIANTS:-mixed distinct large bigfile}"
+[ -d text ] || cp -al payload/text text
+read -r -a variants <<<"${VOR_BENCH_VARIANTS:-mixed distinct large bigfile text}"
 variant_dir() { case "$1" in mixed) echo payload ;; *) echo "$1" ;; esac; }
 has_variant() { [[ " ${variants[*]} " == *" $1 "* ]]; }
 # A package folder per payload: a job file and the payload as Programfiles.
@@ -146,7 +150,7 @@ build_one() { # build_one VARIANT LABEL FILE COMMAND
   ibuilds+=("$v/$label")
   echo "compare: built '$label' for $v: ${isize[$v/$label]} bytes"
 }
-nsis_script() { # nsis_script VARIANT COMPRESSOR OUTFILE
+nsis_script() { # nsis_script VARIANT COMPRESSOR OUTFILE ("/SOLID zlib" for solid)
   cat <<NSI
 Unicode true
 SetCompressor $2
@@ -174,6 +178,8 @@ for v in "${variants[@]}"; do
   for c in zlib bzip2; do
     nsis_script "$v" "$c" "$v-nsis-$c.exe" >"$v-nsis-$c.nsi"
     build_one "$v" "NSIS $c" "$v-nsis-$c.exe" "makensis -V1 $v-nsis-$c.nsi"
+    nsis_script "$v" "/SOLID $c" "$v-nsis-$c-solid.exe" >"$v-nsis-$c-solid.nsi"
+    build_one "$v" "NSIS $c solid" "$v-nsis-$c-solid.exe" "makensis -V1 $v-nsis-$c-solid.nsi"
   done
   build_one "$v" "zip -9" "$v.zip" "cd $(variant_dir "$v") && zip -q -r -9 ../$v.zip ."
 done
@@ -184,7 +190,7 @@ done
 ilabels=() icmds=()
 install_config() { ilabels+=("$1/$2"); icmds+=("$3"); }
 dest_win="$(winpath "$iwork/dest")"
-for v in mixed distinct bigfile; do
+for v in mixed distinct bigfile text; do
   has_variant "$v" || continue
   for t in 5 9 auto; do
     for p in "" "-4096"; do
@@ -202,8 +208,8 @@ for v in mixed distinct bigfile; do
   done
   install_config "$v" "vorpack -c 5, coffer.exe extract (Wine)" \
     "COFFER_PASSWORD=$installer_password bash \"$root/scripts/wine-run.sh\" --arch win32 \"$coffer_exe\" --no-progress extract \"$(winpath "$iwork/$v-c5.exe")\" Programfiles -o \"$dest_win\""
-  for c in zlib bzip2; do
-    install_config "$v" "NSIS $c, silent (Wine)" \
+  for c in zlib bzip2 zlib-solid bzip2-solid; do
+    install_config "$v" "NSIS ${c/-/ }, silent (Wine)" \
       "bash \"$root/scripts/wine-run.sh\" --arch win32 $v-nsis-$c.exe /S \"/D=$dest_win\""
   done
 done
@@ -283,7 +289,7 @@ stub_bytes=$(stat -c %s "$stub")
     itarget "distinct: vorpack -c $t / NSIS bzip2 <= 1.2" \
       "$(over "${isize[distinct/vorpack -c $t]}" "${isize[distinct/NSIS bzip2]}")" 1.2
   done
-  for v in mixed distinct bigfile; do
+  for v in mixed distinct bigfile text; do
     has_variant "$v" || continue
     for t in 5 auto; do
       itarget "$v: install -c $t / NSIS zlib install <= 1" \
