@@ -33,4 +33,23 @@ wine_prepare_prefix "$arch"
 wine_start_session "$arch"
 loader="$(wine_loader "$arch")"
 export WINELOADER="$loader"
-exec "$loader" "$exe" "$@"
+# The program writes into files of this runner, copied out as they grow: a
+# process the program starts that outlives it (a Wine session's services,
+# started by the session's first program) inherits the program's output, and
+# a caller reading a pipe to its end (a test runner, a command substitution)
+# would wait for that process too. The copies end when the program ends.
+out="$(mktemp -d)"
+: >"$out/1"
+: >"$out/2"
+"$loader" "$exe" "$@" <&0 >"$out/1" 2>"$out/2" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null' INT TERM
+tail -q -s 0.1 --pid="$pid" -f -n +1 "$out/1" &
+copy_out=$!
+tail -q -s 0.1 --pid="$pid" -f -n +1 "$out/2" >&2 &
+copy_err=$!
+status=0
+wait "$pid" || status=$?
+wait "$copy_out" "$copy_err" 2>/dev/null || true
+rm -rf "$out"
+exit "$status"
