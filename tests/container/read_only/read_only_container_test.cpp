@@ -15,13 +15,13 @@
 #include "codecs/compression.h"
 #include "common/result_code.h"
 #include "container/coffer.h"
+#include "container/read_only/golden_copy_test.h"
 #include "container/store/page.h"
 #include "container/store/page_file.h"
 #include "container/stream/block_stream.h"
 #include "container/stream/file_stream.h"
 #include "container/stream/stream.h"
 #include "crypto/checksum.h"
-#include "platform/test_temp_dir.h"
 
 namespace vor {
 namespace {
@@ -127,25 +127,14 @@ TEST(ReadOnlyBlockStream, EveryChangeRaisesAndMovesNothing) {
 
 // A copy of a stored container, opened read-only as the installer opens its
 // own.
-class ReadOnlyContainerTest : public testing::TempDirTest {
+class ReadOnlyContainerTest : public testing::GoldenCopyTest {
  protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    const char* data_dir = std::getenv("VOR_TEST_DATA");
-    ASSERT_NE(data_dir, nullptr) << "VOR_TEST_DATA names the folder of the stored containers";
-    original_ = ReadAll(std::string(data_dir) + "/golden-plain.cfr");
-    ASSERT_FALSE(original_.empty());
-    ASSERT_TRUE(WriteAll(File(), original_));
-  }
-  std::string File() const { return Path("job.cfr"); }
   static std::string ReadStored(TCoffer& coffer, const std::string& name) {
     TCFRFileStream stream(&coffer, name, 0, "", "", "", 0);
     std::string out(static_cast<size_t>(stream.Size()), '\0');
     out.resize(static_cast<size_t>(stream.Read(&out[0], static_cast<int32_t>(out.size()))));
     return out;
   }
-
-  std::string original_;
 };
 
 constexpr char kStored[] = "\\Docs\\type9.txt";

@@ -18,6 +18,7 @@
 #include "common/quoting.h"
 #include "common/result_code.h"
 #include "container/coffer.h"
+#include "container/read_only/golden_copy_test.h"
 #include "container/store/allocation_maps.h"
 #include "container/store/dir_manager.h"
 #include "container/store/open_mode.h"
@@ -26,7 +27,6 @@
 #include "container/store/rollback_journal.h"
 #include "container/stream/file_stream.h"
 #include "platform/fs.h"
-#include "platform/test_temp_dir.h"
 
 namespace vor {
 namespace {
@@ -52,17 +52,8 @@ Raised Catch(const std::function<void()>& call) {
   return r;
 }
 
-class ReadOnlyStoreTest : public testing::TempDirTest {
+class ReadOnlyStoreTest : public testing::GoldenCopyTest {
  protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    const char* data_dir = std::getenv("VOR_TEST_DATA");
-    ASSERT_NE(data_dir, nullptr) << "VOR_TEST_DATA names the folder of the stored containers";
-    original_ = ReadAll(std::string(data_dir) + "/golden-plain.cfr");
-    ASSERT_FALSE(original_.empty());
-    ASSERT_TRUE(WriteAll(File(), original_));
-  }
-  std::string File() const { return Path("job.cfr"); }
   std::string Journal() const { return TRollbackJournal::PathFor(File()); }
   bool NoJournal() const {
     return !platform::FileExists(Journal()) &&
@@ -122,8 +113,6 @@ class ReadOnlyStoreTest : public testing::TempDirTest {
     bytes.insert(bytes.end(), crc, crc + 4);
     return std::string(bytes.begin(), bytes.end());
   }
-
-  std::string original_;
 };
 
 TEST_F(ReadOnlyStoreTest, CreatingOrOpeningForWritingIsRefusedBeforeTheFileIsTouched) {
