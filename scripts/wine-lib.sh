@@ -100,7 +100,10 @@ wine_prepare_prefix() {
       mkdir -p "$WINEPREFIX"
       WINEARCH="$arch" WINELOADER="$loader" "$loader" wineboot --init >/dev/null 2>&1 || true
       if [ $# -gt 0 ]; then WINELOADER="$loader" "$@" >/dev/null 2>&1 || true; fi
-      WINELOADER="$loader" wineserver -w 2>/dev/null || true
+      # The session writes the registry as it ends; one that has not ended
+      # in two minutes is ended, so that no caller waits on the lock for ever.
+      WINELOADER="$loader" timeout 120 wineserver -w 2>/dev/null ||
+        { WINELOADER="$loader" wineserver -k 2>/dev/null; WINELOADER="$loader" timeout 60 wineserver -w 2>/dev/null; } || true
       [ -f "$WINEPREFIX/system.reg" ] || { echo "wine: wineboot did not set up $WINEPREFIX" >&2; exit 1; }
       echo "$made_on" >"$marker"
     fi

@@ -57,7 +57,7 @@ echo
 echo "Shortcuts (target | working folder | description | icon | index):"
 tr -d '\r' <"$dest_unix/install.log" | grep '\.lnk$' | while IFS= read -r link; do
   echo "  $link"
-  echo "    $("$wine" "$tool" link "$link" 2>/dev/null | tr -d '\r')"
+  echo "    $(wine_call "$tool" link "$link" 2>/dev/null | tr -d '\r')"
 done
 echo
 echo "Screenshots: $build/page-*.png"

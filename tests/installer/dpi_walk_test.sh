@@ -32,7 +32,7 @@ setup="$tmp/ScaledSetup.exe"
 
 fits() { # fits <page>: every control of the page shows its text whole
   local out
-  out="$("$wine" "$tool" fit 2>&1 | tr -d '\r')" || fail "at $dpi DPI on $1: $out"
+  out="$(wine_call "$tool" fit 2>&1 | tr -d '\r')" || fail "at $dpi DPI on $1: $out"
   case "$out" in
     "fits|"*"|$dpi") ;;
     *) fail "at $dpi DPI on $1: the test tool says '$out'" ;;
@@ -41,8 +41,9 @@ fits() { # fits <page>: every control of the page shows its text whole
 
 width_96=""
 for dpi in 96 120 144 192; do
-  "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
-  wineserver -w
+  wine_call reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1 ||
+    fail "the prefix's DPI could not be set to $dpi"
+  end_session
   shot_prefix="installer-dpi-$dpi"
   "$wine" "$setup" >"$tmp/app.log" 2>&1 &
   app_pid=$!

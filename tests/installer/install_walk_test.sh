@@ -130,10 +130,10 @@ check_install() {
     "$k\\Tester.lnk|$dest\\Tester.exe|Tester"; do
     IFS='|' read -r file target description <<<"$link"
     want="$target|$dest|$description|$target|0"
-    expect "shortcut $file" "$("$wine" "$tool" link "$file" 2>/dev/null | tr -d '\r')" "$want"
+    expect "shortcut $file" "$(wine_call "$tool" link "$file" 2>/dev/null | tr -d '\r')" "$want"
   done
   if [ "$with_quick" = 1 ]; then
-    expect "Quick Launch shortcut" "$("$wine" "$tool" link "$quick\\Tester.lnk" 2>/dev/null | tr -d '\r')" \
+    expect "Quick Launch shortcut" "$(wine_call "$tool" link "$quick\\Tester.lnk" 2>/dev/null | tr -d '\r')" \
       "$dest\\Tester.exe|$dest|Tester|$dest\\Tester.exe|0"
   fi
   [ -f "$d_unix/Lib/server.dll.registered" ] || fail "the server was not registered"
@@ -182,7 +182,7 @@ broken="$tmp/BrokenSetup.exe"
 # Compressed (type 5), so that the file's blocks carry their checks: noise
 # is stored as it is otherwise, and a stored block has none.
 pack "$broken" -c 5
-"$wine" "$tool" damage "$(winpath "$broken")" '\Programfiles\noise.bin' ||
+wine_call "$tool" damage "$(winpath "$broken")" '\Programfiles\noise.bin' ||
   fail "the installer's file could not be damaged"
 to_options "$broken"
 click cbThisUser

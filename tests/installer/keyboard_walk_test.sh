@@ -28,7 +28,7 @@ source "$here/wine_gui_lib.sh"
 mkdir -p "$build/tests/installer"
 shot_prefix="tests/installer/keyboard-page"
 
-focus_of() { "$wine" "$tool" focus 2>/dev/null | tr -d '\r'; }
+focus_of() { wine_call "$tool" focus 2>/dev/null | tr -d '\r'; }
 expect_focus() { # expect_focus <what> <control>
   local got="" i
   for ((i = 0; i < 20; i++)); do

@@ -182,7 +182,7 @@ broken="$tmp/BrokenSetup.exe"
 # is stored as it is otherwise, and a stored block has none.
 pack "$broken" -c 5
 rm -f "$pf/noise.bin"
-"$wine" "$tool" damage "$(winpath "$broken")" '\Programfiles\noise.bin' ||
+wine_call "$tool" damage "$(winpath "$broken")" '\Programfiles\noise.bin' ||
   fail "the installer's file could not be damaged"
 run 90 "$broken" /S '/LOG=C:\setup log.txt' '/D=C:\Apps\Broken'
 [ "$code" -eq 3 ] || fail "/S with a damaged container ended with $code, not 3"

@@ -33,7 +33,7 @@ app_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
   wineserver -k 2>/dev/null
-  wineserver -w 2>/dev/null
+  timeout 60 wineserver -w 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$tmp" "$WINEPREFIX"
 }
@@ -67,7 +67,9 @@ wait_for 20 xdpyinfo || fail "display $DISPLAY does not answer"
 # the window frames itself.
 WINEARCH="$arch" "$wine" wineboot --init >/dev/null 2>&1
 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-wineserver -w
+# The session writes the registry to disk as it ends; one still running after
+# a minute is ended rather than waited for.
+timeout 60 wineserver -w || { wineserver -k; timeout 60 wineserver -w; }
 [ -f "$WINEPREFIX/system.reg" ] || fail "wineboot did not set up $WINEPREFIX"
 
 # visible_named <min width> <max width>: the first visible window titled
@@ -114,7 +116,7 @@ start_app() {
   done
   return 0
 }
-start_app || { wineserver -w 2>/dev/null; start_app; } || fail "the installer did not show its window"
+start_app || { timeout 60 wineserver -w 2>/dev/null; start_app; } || fail "the installer did not show its window"
 [ -n "$wid" ] || fail "no window titled \"VOR Installer\" within 60 seconds"
 sleep 2  # let the window paint
 

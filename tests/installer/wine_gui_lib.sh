@@ -4,6 +4,10 @@
 # display and a fresh Wine prefix inside the build folder (both removed on
 # exit; the prefix is a copy of one booted once per build) and offers:
 #   wait_for <seconds> <command...>   polls every half second
+#   wine_call <command...>            a Windows program of the prefix, ended
+#                                     when it has not ended in 2 minutes
+#   end_session                       waits for the prefix's Wine session to
+#                                     end, ending it when it does not
 #   read_controls / read_boxes        the installer window's controls and the
 #                                     visible dialog boxes, into $tmp
 #   text_of / enabled_of / checked_of <control>, field <control> <n>
@@ -41,7 +45,7 @@ cleanup() {
   [ -n "$cleanup_hook" ] && eval "$cleanup_hook"
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
   wineserver -k 2>/dev/null
-  wineserver -w 2>/dev/null
+  timeout 60 wineserver -w 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$tmp" "$WINEPREFIX"
 }
@@ -83,11 +87,27 @@ WINEPREFIX="$gui_template" wine_prepare_prefix "$arch" \
 cp -a "$gui_template/." "$WINEPREFIX/" || fail "cannot copy the booted prefix $gui_template"
 rm -f "$WINEPREFIX/.vor-prefix-ready"
 
-winpath() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+# wine_call <command...>: runs a Windows program of the prefix. A program
+# that hangs (a session in trouble under emulation can leave a new process
+# waiting for ever) is ended after 2 minutes, so that the caller's check
+# fails with its own message instead of the test running out of time.
+wine_call() { timeout -k 10 120 "$wine" "$@"; }
+
+# end_session: waits for the prefix's Wine session (its server and the
+# services it started) to end by itself, which also writes its registry to
+# disk. A session still running after a minute is ended, with a note.
+end_session() {
+  timeout 60 wineserver -w 2>/dev/null && return 0
+  echo "$test_name: the Wine session had not ended after 60 seconds; ending it" >&2
+  wineserver -k 2>/dev/null
+  timeout 60 wineserver -w 2>/dev/null || fail "the Wine session did not end when told to"
+}
+
+winpath() { wine_call winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 
 # --- Reading the window back.
-read_controls() { "$wine" "$tool" controls 2>/dev/null | tr -d '\r' >"$tmp/controls"; }
-read_boxes() { "$wine" "$tool" boxes 2>/dev/null | tr -d '\r' >"$tmp/boxes"; }
+read_controls() { wine_call "$tool" controls 2>/dev/null | tr -d '\r' >"$tmp/controls"; }
+read_boxes() { wine_call "$tool" boxes 2>/dev/null | tr -d '\r' >"$tmp/boxes"; }
 # field <control> <n>: field n (1 = name) of the control's line.
 field() { awk -F'|' -v c="$1" -v n="$2" '$1 == c { print $n }' "$tmp/controls"; }
 text_of() { field "$1" 2; }
@@ -130,11 +150,11 @@ wait_exit() {
 }
 
 
-unix_of() { "$wine" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+unix_of() { wine_call winepath -u "$1" 2>/dev/null | tr -d '\r'; }
 
 load_shell_folders() {
   local f
-  folder() { "$wine" "$tool" folder "$1" 2>/dev/null | tr -d '\r'; }
+  folder() { wine_call "$tool" folder "$1" 2>/dev/null | tr -d '\r'; }
   programs="$(folder 2)"; desktop="$(folder 16)"
   common_programs="$(folder 23)"; common_desktop="$(folder 25)"; app_data="$(folder 26)"
   for f in "$programs" "$desktop" "$common_programs" "$common_desktop" "$app_data"; do
