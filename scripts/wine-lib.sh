@@ -100,10 +100,8 @@ wine_prepare_prefix() {
       mkdir -p "$WINEPREFIX"
       WINEARCH="$arch" WINELOADER="$loader" "$loader" wineboot --init >/dev/null 2>&1 || true
       if [ $# -gt 0 ]; then WINELOADER="$loader" "$@" >/dev/null 2>&1 || true; fi
-      # The session writes the registry as it ends; one that has not ended
-      # in two minutes is ended, so that no caller waits on the lock for ever.
-      WINELOADER="$loader" timeout 120 wineserver -w 2>/dev/null ||
-        { WINELOADER="$loader" wineserver -k 2>/dev/null; WINELOADER="$loader" timeout 60 wineserver -w 2>/dev/null; } || true
+      # Bounded, so that no caller waits on the lock for ever.
+      WINELOADER="$loader" wine_end_session 120 || true
       [ -f "$WINEPREFIX/system.reg" ] || { echo "wine: wineboot did not set up $WINEPREFIX" >&2; exit 1; }
       echo "$made_on" >"$marker"
     fi
@@ -129,6 +127,18 @@ wine_start_session() {
       "$loader" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
     fi
   ) 9>"$lock"
+}
+
+# wine_end_session <seconds>: waits up to that long for the prefix's Wine
+# session (its server and the services it started) to end by itself, which
+# also writes its registry to disk. A session still running then (one in
+# trouble under emulation can run for ever) is ended, with a note; fails when
+# it has not ended a minute after that.
+wine_end_session() {
+  timeout "$1" wineserver -w 2>/dev/null && return 0
+  echo "wine: the Wine session had not ended after $1 seconds; ending it" >&2
+  wineserver -k 2>/dev/null
+  timeout 60 wineserver -w 2>/dev/null
 }
 
 # real_path_args "<names>" <paths...>: sets each named variable to the real

@@ -43,7 +43,7 @@ width_96=""
 for dpi in 96 120 144 192; do
   wine_call reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1 ||
     fail "the prefix's DPI could not be set to $dpi"
-  end_session
+  wine_end_session 60 || fail "the Wine session did not end when told to"
   shot_prefix="installer-dpi-$dpi"
   "$wine" "$setup" >"$tmp/app.log" 2>&1 &
   app_pid=$!

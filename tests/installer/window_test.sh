@@ -67,9 +67,7 @@ wait_for 20 xdpyinfo || fail "display $DISPLAY does not answer"
 # the window frames itself.
 WINEARCH="$arch" "$wine" wineboot --init >/dev/null 2>&1
 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-# The session writes the registry to disk as it ends; one still running after
-# a minute is ended rather than waited for.
-timeout 60 wineserver -w || { wineserver -k; timeout 60 wineserver -w; }
+wine_end_session 60
 [ -f "$WINEPREFIX/system.reg" ] || fail "wineboot did not set up $WINEPREFIX"
 
 # visible_named <min width> <max width>: the first visible window titled

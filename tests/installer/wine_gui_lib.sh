@@ -6,8 +6,6 @@
 #   wait_for <seconds> <command...>   polls every half second
 #   wine_call <command...>            a Windows program of the prefix, ended
 #                                     when it has not ended in 2 minutes
-#   end_session                       waits for the prefix's Wine session to
-#                                     end, ending it when it does not
 #   read_controls / read_boxes        the installer window's controls and the
 #                                     visible dialog boxes, into $tmp
 #   text_of / enabled_of / checked_of <control>, field <control> <n>
@@ -92,16 +90,6 @@ rm -f "$WINEPREFIX/.vor-prefix-ready"
 # waiting for ever) is ended after 2 minutes, so that the caller's check
 # fails with its own message instead of the test running out of time.
 wine_call() { timeout -k 10 120 "$wine" "$@"; }
-
-# end_session: waits for the prefix's Wine session (its server and the
-# services it started) to end by itself, which also writes its registry to
-# disk. A session still running after a minute is ended, with a note.
-end_session() {
-  timeout 60 wineserver -w 2>/dev/null && return 0
-  echo "$test_name: the Wine session had not ended after 60 seconds; ending it" >&2
-  wineserver -k 2>/dev/null
-  timeout 60 wineserver -w 2>/dev/null || fail "the Wine session did not end when told to"
-}
 
 winpath() { wine_call winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 
