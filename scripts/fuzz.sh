@@ -88,7 +88,9 @@ if [ -n "${FUZZ_KILL:-}" ]; then
   echo "== kill test: ${FUZZ_KILL}"
   cmake --build "$build" -j2 --target coffer || exit 1
   # shellcheck disable=SC2086
+  # Exit 77 is the kill test's skip (no fault injection here): it says why.
   ASAN_OPTIONS=detect_leaks=0 bash "$root/tests/tools/coffer_kill_test.sh" \
-    "$build/tools/coffer/coffer" $FUZZ_KILL || failed=1
+    "$build/tools/coffer/coffer" $FUZZ_KILL
+  case $? in 0 | 77) ;; *) failed=1 ;; esac
 fi
 exit "$failed"

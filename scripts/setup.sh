@@ -14,7 +14,7 @@ packages=(
   mingw-w64
   wine wine64 xvfb xdotool x11-utils x11-apps imagemagick
   osslsigncode openssl
-  clang libclang-rt-14-dev ccache file util-linux
+  clang libclang-rt-14-dev ccache file util-linux strace python3
 )
 missing=()
 for p in "${packages[@]}"; do

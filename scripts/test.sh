@@ -20,37 +20,21 @@ total_fail=0
 total_skip=0
 broken=0
 
-# tally <build dir> <results dir>: adds the cases of every suite that ran.
-# A GoogleTest executable reports its cases in its XML file; a test without
-# one (a script, or an executable that crashed before writing it) counts as
-# one case with CTest's verdict.
+skip_list="$root/build/skipped-tests.txt"
+mkdir -p "$root/build"; : >"$skip_list"
+
+# tally <preset> <build dir> <results dir>: adds the cases of every suite
+# that ran (scripts/tally.py: a GoogleTest executable's cases from its own
+# XML file, and one without that file failed; a script one case, or a skip
+# with its reason). Skipped cases go to $skip_list with their reasons.
 tally() {
-  local build="$1" results="$2" junit="$2/ctest.xml"
-  [ -f "$junit" ] || { echo "no CTest results in $build"; total_fail=$((total_fail + 1)); return; }
-  local name status x t f e d s
-  while IFS='|' read -r name status; do
-    x="$results/$name.xml"
-    if [ -f "$x" ] && [ "$status" != "fail" ]; then
-      t=$(grep -o '<testsuites [^>]*' "$x" | grep -o ' tests="[0-9]*"' | grep -o '[0-9]*')
-      f=$(grep -o '<testsuites [^>]*' "$x" | grep -o ' failures="[0-9]*"' | grep -o '[0-9]*')
-      e=$(grep -o '<testsuites [^>]*' "$x" | grep -o ' errors="[0-9]*"' | grep -o '[0-9]*')
-      d=$(grep -o '<testsuites [^>]*' "$x" | grep -o ' disabled="[0-9]*"' | grep -o '[0-9]*')
-      s=$(grep -c 'result="skipped"' "$x")
-      total_pass=$((total_pass + t - ${f:-0} - ${e:-0} - ${d:-0} - s))
-      total_fail=$((total_fail + ${f:-0} + ${e:-0}))
-      total_skip=$((total_skip + ${d:-0} + s))
-    elif [ -f "$x" ]; then
-      f=$(grep -o '<testsuites [^>]*' "$x" | grep -o ' failures="[0-9]*"' | grep -o '[0-9]*')
-      t=$(grep -o '<testsuites [^>]*' "$x" | grep -o ' tests="[0-9]*"' | grep -o '[0-9]*')
-      total_pass=$((total_pass + t - ${f:-0}))
-      total_fail=$((total_fail + (${f:-0} > 0 ? ${f:-0} : 1)))
-    elif [ "$status" = "run" ]; then
-      total_pass=$((total_pass + 1))
-    else
-      total_fail=$((total_fail + 1))
-    fi
-  done < <(grep -o '<testcase name="[^"]*"[^>]*status="[a-z]*"' "$junit" |
-           sed -E 's/<testcase name="([^"]*)".*status="([a-z]*)"/\1|\2/')
+  local preset="$1" build="$2" results="$3" counts p f s
+  ctest --test-dir "$build" -N -L '^gtest$' | sed -n 's/^ *Test *#[0-9]*: //p' >"$results/gtests.txt"
+  counts="$(python3 "$root/scripts/tally.py" "$preset" "$results" "$results/gtests.txt" "$skip_list")"
+  read -r p f s <<<"$counts"
+  total_pass=$((total_pass + ${p:-0}))
+  total_fail=$((total_fail + ${f:-1}))
+  total_skip=$((total_skip + ${s:-0}))
 }
 
 # run_suite <preset> [ctest arguments...]: builds, runs CTest with
@@ -63,14 +47,22 @@ run_suite() {
     echo "build of $preset failed"; total_fail=$((total_fail + 1)); broken=1; return
   fi
   rm -rf "$results"; mkdir -p "$results"
+  # Passing tests keep their whole output in the results: their
+  # "skipped case:" lines are counted from it.
   GTEST_OUTPUT="xml:$results/" ${suite_runner:-} ctest --test-dir "$build" --output-on-failure -j2 \
+    --test-output-size-passed 4194304 --test-output-size-failed 4194304 \
     --output-junit "$results/ctest.xml" "$@" || broken=1
-  tally "$build" "$results"
+  tally "$preset" "$build" "$results"
 }
 
 stage_start setup; "$root/scripts/setup.sh" || exit 1; stage_end
 i386_route || exit 1
 echo "win32 route: $I386_ROUTE ($I386_REASON)"
+# The 32-bit installer program is built first: the native vorpack tests
+# install it beside vorpack as a published build would.
+stage_start "win32 build"
+configure_build win32 || { echo "build of win32 failed"; total_fail=$((total_fail + 1)); broken=1; }
+stage_end
 stage_start "native build + tests"; run_suite native; stage_end
 stage_start "native-asan build + tests"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite native-asan
@@ -98,6 +90,8 @@ case "$I386_ROUTE" in
       total_skip=$((total_skip + ${skipped:-0}))
       echo "skipped: the ${skipped:-0} tests of the win32 build did not run: $I386_REASON;" \
         "the installer's walks ran on the 64-bit twin under wine64 instead"
+      ctest --test-dir "$root/build/win32" -N | sed -n 's/^ *Test *#[0-9]*: //p' |
+        while read -r name; do echo "win32 $name: $I386_REASON"; done >>"$skip_list"
     else
       echo "build of win32 failed"; total_fail=$((total_fail + 1)); broken=1
     fi ;;
@@ -119,5 +113,9 @@ fi
 echo
 echo "Stage times (win32 route: $I386_ROUTE):"
 printf '  %s\n' "${stage_times[@]}"
+if [ -s "$skip_list" ]; then
+  echo "Skipped ($(wc -l <"$skip_list")):"
+  sed 's/^/  /' "$skip_list"
+fi
 echo "$total_pass passed, $total_fail failed, $total_skip skipped"
 [ "$total_fail" -eq 0 ] && [ "$broken" -eq 0 ]

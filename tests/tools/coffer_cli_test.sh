@@ -135,7 +135,7 @@ damaged() {
 case "$scenario" in
   locked)
     # A container another program holds is reported as in use, not damaged.
-    command -v flock >/dev/null || { echo "no flock here: skipped"; exit 0; }
+    command -v flock >/dev/null || { echo "skipped: no flock here"; exit 77; }
     printf 'x\n' >x.txt
     expect 0 create t.cof
     expect 0 add t.cof x.txt
@@ -377,7 +377,7 @@ case "$scenario" in
     # container's own opens take locks first: an extraction traced once
     # counts them.
     strace -f -o /dev/null -e inject=flock:signal=INT:when=1 true 2>/dev/null ||
-      { echo "strace cannot inject signals here: skipped"; exit 0; }
+      { echo "skipped: strace cannot inject signals here"; exit 77; }
     make_tree
     yes 'another line' | head -c 2500000 >tree/sub/more.txt
     expect 0 create t.cof -c 5

@@ -11,14 +11,15 @@
 #   coffer_kill_test.sh COFFER [SCENARIO...]   (scenarios: rm add replace)
 #
 # Slow (one coffer run per call): meant for the long stage, not CI.
-# Skips with exit 0 where strace cannot inject faults.
+# Skips (exit 77, the test runner's skip code) where strace cannot inject
+# faults.
 set -u
 coffer_exe="$1"
 shift
 scenarios="${*:-rm add replace}"
-command -v strace >/dev/null || { echo "no strace here: skipped"; exit 0; }
+command -v strace >/dev/null || { echo "skipped: no strace here"; exit 77; }
 strace -f -o /dev/null -e inject=pwrite64:error=EIO:when=60000 true 2>/dev/null ||
-  { echo "strace cannot inject faults here: skipped"; exit 0; }
+  { echo "skipped: strace cannot inject faults here"; exit 77; }
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/coffer-kill.XXXXXX")"
 trap 'rm -rf "$work"' EXIT

@@ -351,6 +351,10 @@ ROWS
       "$work/inst/bin/vorpack" --no-progress pkg -o inst.exe >out.txt 2>err.txt ||
         { cat err.txt >&2; fail "the installed vorpack failed"; }
       same_code "$stub" inst.exe || fail "the installed program was not used"
+    else
+      # The test command builds the 32-bit program before this suite; a
+      # build of this preset alone has none to install.
+      echo "skipped case: installed installer program: $stub is not built"
     fi
     ;;
   *)
