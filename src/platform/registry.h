@@ -9,7 +9,8 @@
 // with their missing parents; key and value names compare without regard
 // to ASCII case; a value is a string or a number, and reading it as the
 // other type finds nothing; opening a missing key fails with a not-found
-// code (ClassifyOsError gives OsErrorClass::kNotFound); a deleted key takes
+// code (ClassifyOsError gives OsErrorClass::kNotFound); a key opened for
+// reading refuses writes (OsErrorClass::kAccessDenied); a deleted key takes
 // its subkeys with it and a handle still open on it neither reads nor
 // writes; the two roots are separate.
 #pragma once

@@ -45,12 +45,18 @@ struct Node {
   bool deleted = false;
 };
 
+// An open key: Create opens for reading and writing, Open for reading only.
+struct Handle {
+  std::shared_ptr<Node> node;
+  bool writable = false;
+};
+
 // The two roots and the open handles, each a number standing for its key.
 struct Store {
   std::mutex mutex;
   std::shared_ptr<Node> local_machine = std::make_shared<Node>();
   std::shared_ptr<Node> current_user = std::make_shared<Node>();
-  std::map<intptr_t, std::shared_ptr<Node>> handles;
+  std::map<intptr_t, Handle> handles;
   intptr_t next_handle = 1;
 };
 
@@ -106,34 +112,35 @@ void MarkDeleted(Node& node) {
   for (auto& subkey : node.subkeys) MarkDeleted(*subkey.second);
 }
 
-std::unique_ptr<RegistryKey> NewHandle(Store& store, std::shared_ptr<Node> node) {
+std::unique_ptr<RegistryKey> NewHandle(Store& store, std::shared_ptr<Node> node, bool writable) {
   const intptr_t handle = store.next_handle++;
-  store.handles.emplace(handle, std::move(node));
+  store.handles.emplace(handle, Handle{std::move(node), writable});
   return std::make_unique<RegistryKey>(handle);
 }
 
-// The key a handle stands for; nullptr once the key is deleted.
-Node* Live(Store& store, intptr_t handle) {
+// The open key a handle number stands for; nullptr once the key is deleted.
+const Handle* Live(Store& store, intptr_t handle) {
   const auto it = store.handles.find(handle);
-  if (it == store.handles.end() || it->second->deleted) return nullptr;
-  return it->second.get();
+  if (it == store.handles.end() || it->second.node->deleted) return nullptr;
+  return &it->second;
 }
 
 bool SetValue(intptr_t handle, const std::string& name, Value value, RegistryError* error) {
   Store& store = TheStore();
   const std::lock_guard<std::mutex> lock(store.mutex);
-  Node* node = Live(store, handle);
-  if (node == nullptr) return Fail(ENOENT, "The registry key has been deleted", error);
-  node->values[name] = std::move(value);
+  const Handle* open = Live(store, handle);
+  if (open == nullptr) return Fail(ENOENT, "The registry key has been deleted", error);
+  if (!open->writable) return Fail(EACCES, OsErrorMessage(EACCES), error);
+  open->node->values[name] = std::move(value);
   return true;
 }
 
 // The value called name of the type asked for; nullptr when there is none.
 const Value* GetValue(Store& store, intptr_t handle, const std::string& name, bool is_number) {
-  const Node* node = Live(store, handle);
-  if (node == nullptr) return nullptr;
-  const auto it = node->values.find(name);
-  if (it == node->values.end() || it->second.is_number != is_number) return nullptr;
+  const Handle* open = Live(store, handle);
+  if (open == nullptr) return nullptr;
+  const auto it = open->node->values.find(name);
+  if (it == open->node->values.end() || it->second.is_number != is_number) return nullptr;
   return &it->second;
 }
 
@@ -155,7 +162,7 @@ std::unique_ptr<RegistryKey> RegistryKey::Create(RegistryRoot root, const std::s
     if (subkey == nullptr) subkey = std::make_shared<Node>();
     node = subkey;
   }
-  return NewHandle(store, std::move(node));
+  return NewHandle(store, std::move(node), true);
 }
 
 std::unique_ptr<RegistryKey> RegistryKey::Open(RegistryRoot root, const std::string& path,
@@ -172,7 +179,7 @@ std::unique_ptr<RegistryKey> RegistryKey::Open(RegistryRoot root, const std::str
     Fail(ENOENT, OsErrorMessage(ENOENT), error);
     return nullptr;
   }
-  return NewHandle(store, std::move(node));
+  return NewHandle(store, std::move(node), false);
 }
 
 RegistryKey::~RegistryKey() {

@@ -91,15 +91,19 @@ TEST_F(RegistryTest, WrittenValuesReadBackAndDeletedWithSubkeys) {
 
     // Deleting the parent takes the subkeys; a handle still open on one
     // neither reads nor writes, and a second deletion finds nothing.
+    auto write = RegistryKey::Create(root, Below("Sub\\Deeper"), &error);
+    ASSERT_NE(write, nullptr) << error.message;
     EXPECT_TRUE(DeleteRegistryKey(root, kTestKey, &error)) << error.message;
     ExpectMissing(root, kTestKey);
     ExpectMissing(root, Below("Sub\\Deeper"));
     EXPECT_FALSE(read->GetString("Text", &text));
+    EXPECT_FALSE(write->GetString("Text", &text));
     error = RegistryError();
-    EXPECT_FALSE(read->SetString("Text", "again", &error));
+    EXPECT_FALSE(write->SetString("Text", "again", &error));
     EXPECT_NE(error.code, 0u);
     EXPECT_FALSE(error.message.empty());
     read.reset();
+    write.reset();
     ExpectMissing(root, kTestKey);
     EXPECT_TRUE(DeleteRegistryKey(root, kTestKey, &error)) << error.message;
   }
@@ -126,7 +130,17 @@ TEST_F(RegistryTest, NamesCompareWithoutCaseAndAValueTakesItsLastType) {
   ASSERT_NE(key, nullptr) << error.message;
   EXPECT_TRUE(key->GetString("Location", &text));
   EXPECT_EQ(text, "second");
+  // Opened for reading, the key refuses writes.
+  error = RegistryError();
+  EXPECT_FALSE(key->SetString("Location", "third", &error));
+  EXPECT_EQ(ClassifyOsError(error.code), OsErrorClass::kAccessDenied) << error.code;
+  EXPECT_FALSE(error.message.empty());
+  EXPECT_TRUE(key->GetString("Location", &text));
+  EXPECT_EQ(text, "second");
+
   // Written again as a number, the value is a number only.
+  key = RegistryKey::Create(RegistryRoot::kCurrentUser, Below("MIXEDCASE"), &error);
+  ASSERT_NE(key, nullptr) << error.message;
   ASSERT_TRUE(key->SetNumber("LoCaTiOn", 5, &error)) << error.message;
   uint32_t number = 0;
   EXPECT_TRUE(key->GetNumber("Location", &number));
