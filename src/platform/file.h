@@ -23,6 +23,12 @@ enum class FileDisposition { kCreateAlways, kOpenExisting, kCreateNew };
 // Seek origins, as the engine numbers them.
 enum SeekOrigin : uint16_t { kSeekBegin = 0, kSeekCurrent = 1, kSeekEnd = 2 };
 
+// Whether a file that a FileHandle holds open can be deleted meanwhile.
+// Windows: no (neither sharing allows deletion), so a held file can be
+// neither deleted nor replaced. POSIX: yes, the name goes at once and the
+// open file lives on until it is closed.
+bool OpenFilesCanBeDeleted();
+
 class FileHandle {
  public:
   // Opens path; returns nullptr when the operating system refuses (the reason

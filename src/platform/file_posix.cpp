@@ -193,4 +193,6 @@ bool FileHandle::GetAttributes(uint32_t* attributes) {
   return true;
 }
 
+bool OpenFilesCanBeDeleted() { return true; }
+
 }  // namespace vor::platform

@@ -145,4 +145,6 @@ bool FileHandle::GetAttributes(uint32_t* attributes) {
   return true;
 }
 
+bool OpenFilesCanBeDeleted() { return false; }
+
 }  // namespace vor::platform

@@ -4,8 +4,15 @@
 // Windows: the registry itself (RegCreateKeyExA, RegSetValueExA,
 // RegQueryValueExA, keys deleted with their subkeys). POSIX systems keep no
 // such registry and a Linux user expects a program not to invent one in
-// their home folder: writes succeed and keep nothing, reads find nothing,
-// deletions find nothing to delete. HasRegistry() tells which it is.
+// their home folder: there the process keeps its own in memory until it
+// ends, nothing written to disk. Both follow the same rules: keys are made
+// with their missing parents; key and value names compare without regard
+// to ASCII case; a value is a string or a number, and reading it as the
+// other type finds nothing; opening a missing key fails with a not-found
+// code (ClassifyOsError gives OsErrorClass::kNotFound); a key opened for
+// reading refuses writes (OsErrorClass::kAccessDenied); a deleted key takes
+// its subkeys with it and a handle still open on it neither reads nor
+// writes; the two roots are separate.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +31,6 @@ struct RegistryError {
   uint32_t code = 0;
   std::string message;
 };
-
-bool HasRegistry();
 
 class RegistryKey {
  public:
@@ -51,8 +56,9 @@ class RegistryKey {
   explicit RegistryKey(intptr_t native) : native_(native) {}
 
  private:
-  // The system handle; only the Windows implementation has one.
-  [[maybe_unused]] intptr_t native_;
+  // The system's handle on Windows; on POSIX the number of the handle in
+  // the process's own registry.
+  intptr_t native_;
 };
 
 // Deletes the key path below root with all of its subkeys and values. True

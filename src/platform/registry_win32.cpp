@@ -49,8 +49,6 @@ LONG DeleteSubkeys(HKEY key) {
 
 }  // namespace
 
-bool HasRegistry() { return true; }
-
 std::unique_ptr<RegistryKey> RegistryKey::Create(RegistryRoot root, const std::string& path,
                                                  RegistryError* error) {
   HKEY key = nullptr;

@@ -7,6 +7,11 @@
 
 namespace vor::platform {
 
+// Whether the system keeps a list of deletions for its next start: Windows
+// does; POSIX systems do not (a running program's file can be deleted at
+// once there), and DeleteAtRestart refuses every request.
+bool KeepsDeleteAtRestartList();
+
 // Asks the system to delete path (a file, or a folder that is empty by then)
 // at its next start. False when the system refuses (the request needs the
 // right to change the machine's settings) or keeps no such list; the reason

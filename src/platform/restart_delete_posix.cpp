@@ -4,6 +4,8 @@
 
 namespace vor::platform {
 
+bool KeepsDeleteAtRestartList() { return false; }
+
 // A running program's file can be deleted at once here; nothing keeps a
 // list of deletions for the next start.
 bool DeleteAtRestart(const std::string& /*path*/) {

@@ -80,6 +80,8 @@ bool OpenSessionManager(REGSAM access, HKEY* key) {
 
 }  // namespace
 
+bool KeepsDeleteAtRestartList() { return true; }
+
 bool DeleteAtRestart(const std::string& path) {
   return MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
 }

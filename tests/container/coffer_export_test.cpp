@@ -247,15 +247,8 @@ TEST_F(ExportTest, HostileNamesAreRefused) {
 }
 
 TEST_F(ExportTest, FileThatCannotBeRemovedStopsTheExport) {
-  // Only where an open file cannot be deleted (Windows).
-  const std::string probe = Path("probe");
-  ASSERT_TRUE(WriteAll(probe, "p"));
-  {
-    auto held = platform::FileHandle::Open(probe, platform::FileAccess::kReadWrite,
-                                           platform::FileShare::kExclusive,
-                                           platform::FileDisposition::kOpenExisting);
-    ASSERT_NE(held, nullptr);
-    if (platform::DeleteFile(probe)) GTEST_SKIP() << "open files can be deleted here";
+  if (platform::OpenFilesCanBeDeleted()) {
+    GTEST_SKIP() << "an open file can be deleted on this system: holding one stops nothing";
   }
   Store("\\P\\a.txt", "a");
   Store("\\P\\b.txt", "b");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "common/error.h"
 #include "platform/fs.h"
 #include "platform/test_temp_dir.h"
@@ -94,12 +96,19 @@ TEST(PartSizeForFileSystemTest, Table) {
 
 class GetMaxPartSizeTest : public vor::testing::TempDirTest {};
 
-TEST_F(GetMaxPartSizeTest, AnswersForTheRunningSystem) {
-  // The running system is NT-class (or reports itself so), and its temporary
-  // folder lies on a file system the table knows or maps.
-  const int64_t size = GetMaxPartSize(Path("vol.dat"));
-  EXPECT_GE(size, 0);
-  EXPECT_NE(size, 1457664);
+TEST_F(GetMaxPartSizeTest, TheTablesAnswerForTheFileSystemThere) {
+  // The running system is NT-class (or reports itself so): the part size is
+  // the newest class's for the file system the system reports at the root
+  // of the path.
+  const std::string path = Path("vol.dat");
+  const std::optional<int64_t> size = GetMaxPartSize(path);
+  ASSERT_TRUE(size.has_value()) << "no file system known for " << path;
+  const std::string root = platform::ExtractRoot(path);
+  std::string fs_name;
+  ASSERT_TRUE(platform::GetVolumeFileSystemName(root, &fs_name)) << root;
+  ASSERT_FALSE(fs_name.empty()) << root;
+  const int64_t udf_free = fs_name == "FS_UDF" ? platform::GetDiskFreeBytesAvailable(root) : 0;
+  EXPECT_EQ(*size, PartSizeForFileSystem(8, fs_name, root, udf_free)) << fs_name << " at " << root;
 }
 
 }  // namespace

@@ -200,13 +200,12 @@ TEST(PasswordRecordUnlockTest, RightWrongAndDamagedRecords) {
   EXPECT_FALSE(UnlockPasswordRecord(damaged, "secret", &key_string));
 }
 
-TEST(PasswordRecordUnlockTest, EmptyPasswordReturnsAtOnce) {
+// How soon it returns is measured in bench/crypto/password_bench.cpp.
+TEST(PasswordRecordUnlockTest, EmptyPasswordIsRefusedAndLeavesTheKeyAlone) {
   TPasswordRecord record;
   BuildPasswordRecord(&record, "secret", "", "");
   std::string key_string = "unchanged";
-  const auto start = Clock::now();
   EXPECT_FALSE(UnlockPasswordRecord(record, "", &key_string));
-  EXPECT_LT(MillisecondsSince(start), 100);
   EXPECT_EQ(key_string, "unchanged");
 }
 

@@ -1,12 +1,13 @@
-// The removal on the real disk (and, under Wine, the real registry and
+// The removal on the real disk and registry (and, under Wine, the real
 // library loader): an installation laid out in a temporary folder as the
 // installation run leaves it, then removed from its install.log.
 #include <gtest/gtest.h>
 
 #include "installer/engine/disk_uninstall_system.h"
+#include "installer/engine/installed_copy.h"
 #include "installer/engine/uninstall_entry.h"
+#include "installer/uninstall_entries.h"
 #include "platform/fs.h"
-#include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/test_temp_dir.h"
 
@@ -60,6 +61,7 @@ class DiskUninstallTest : public testing::TempDirTest {
   }
 
   ShellFolders folders_;
+  const testing::UninstallEntriesRemoved entries_{{"VOR Disk Test"}};
 };
 
 TEST_F(DiskUninstallTest, RemovesTheInstallationAndItsEntry) {
@@ -69,6 +71,10 @@ TEST_F(DiskUninstallTest, RemovesTheInstallationAndItsEntry) {
   entry.dest_dir = P("App");
   entry.program_path = P("App/a.txt");
   ASSERT_NO_THROW(WriteUninstallEntry(entry));
+  RegistryInstalledPrograms registry;
+  InstalledCopy copy;
+  ASSERT_TRUE(registry.Find(entry.app_name, &copy));
+  EXPECT_EQ(copy.folder, entry.dest_dir);
 
   // The server is unregistered while its file is there; the marker it
   // writes beside itself is not the installation's and stays.
@@ -86,10 +92,7 @@ TEST_F(DiskUninstallTest, RemovesTheInstallationAndItsEntry) {
   for (const char* kept : {"Programs/Tools", "Desktop", "Quick", "outside.txt"}) {
     EXPECT_NE(platform::GetFileAttributes(P(kept)), platform::kInvalidFileAttributes) << kept;
   }
-  platform::RegistryError error;
-  EXPECT_EQ(platform::RegistryKey::Open(platform::RegistryRoot::kCurrentUser,
-                                        UninstallKeyPath(entry.app_name), &error),
-            nullptr);
+  EXPECT_FALSE(registry.Find(entry.app_name, &copy)) << copy.folder;
 }
 
 TEST_F(DiskUninstallTest, CraftedLinesLeaveEverythingOutside) {

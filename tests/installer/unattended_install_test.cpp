@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "installer/engine/installed_copy.h"
 #include "installer/engine/notes.h"
 #include "installer/engine/uninstall_entry.h"
 #include "installer/installer_fixture.h"
+#include "installer/uninstall_entries.h"
 #include "platform/fs.h"
 
 namespace vor {
@@ -298,9 +300,14 @@ TEST_F(UnattendedInstallTest, AnInstalledCopyDecidesTheFolderUnlessForced) {
 }
 
 TEST_F(UnattendedInstallTest, UninstallKeyAddsTheUninstallerAndLeavesTheLogAlone) {
+  const testing::UninstallEntriesRemoved entries({"T"});
   const std::string plain = Program();
   ASSERT_EQ(RunSilent(plain, "/S /D=" + dest_), kExitInstalled);
   const std::string plain_log = ReadAll(dest_ + kD + "install.log");
+  // Without the key no entry is written.
+  RegistryInstalledPrograms registry;
+  InstalledCopy copy;
+  EXPECT_FALSE(registry.Find("T", &copy)) << copy.folder;
   platform::RemoveDirectoryTree(Path("Apps"));
 
   const std::string program = Program("Uninstall=1\r\n");
@@ -311,8 +318,14 @@ TEST_F(UnattendedInstallTest, UninstallKeyAddsTheUninstallerAndLeavesTheLogAlone
   EXPECT_EQ(ReadAll(dest_ + kD + "install.log"), plain_log);
   // The program's own bytes without the container behind them.
   EXPECT_EQ(ReadAll(dest_ + kD + "uninstall.exe"), Stub());
+  // The entry names the folder, for all users (their folders are writable
+  // here); removed for that folder, it is gone.
+  ASSERT_TRUE(registry.Find("T", &copy));
+  EXPECT_EQ(copy.folder, dest_);
+  EXPECT_TRUE(copy.all_users);
   std::string error;
-  EXPECT_TRUE(RemoveUninstallEntry("T", dest_, &error)) << error;  // where a registry keeps it
+  EXPECT_TRUE(RemoveUninstallEntry("T", dest_, &error)) << error;
+  EXPECT_FALSE(registry.Find("T", &copy)) << copy.folder;
   platform::RemoveDirectoryTree(Path("Apps"));
 
   // A job without a name gets no entry: reported, the files stay.

@@ -1,10 +1,10 @@
-// The list-of-installed-programs entry: its values, and (where the system
-// keeps a registry: under Wine) the key written, read back and removed only
-// for its own installation folder.
+// The list-of-installed-programs entry: its values, and the key written,
+// read back and removed only for its own installation folder.
 #include "installer/engine/uninstall_entry.h"
 
 #include <gtest/gtest.h>
 
+#include "installer/uninstall_entries.h"
 #include "package/install_error.h"
 #include "platform/fs.h"
 #include "platform/registry.h"
@@ -78,41 +78,75 @@ TEST(UninstallEntry, VersionPublisherAndSizeWhereKnown) {
   EXPECT_EQ(values[7].name, "Publisher");
 }
 
-TEST(UninstallEntry, WrittenReadBackAndRemovedForItsOwnFolderOnly) {
+// Each test starts and ends without the test application's entries.
+class UninstallEntryTest : public ::testing::Test {
+ protected:
+  const testing::UninstallEntriesRemoved entries_{{"VOR Test App"}};
+};
+
+// The values of the entry under root, compared with what it was written
+// from.
+void ExpectEntry(platform::RegistryRoot root, const UninstallEntry& entry) {
+  platform::RegistryError error;
+  auto key = platform::RegistryKey::Open(root, UninstallKeyPath(entry.app_name), &error);
+  ASSERT_NE(key, nullptr) << error.message;
+  for (const UninstallEntryValue& value : UninstallEntryValues(entry)) {
+    std::string text;
+    uint32_t number = 0;
+    if (value.is_number) {
+      EXPECT_TRUE(key->GetNumber(value.name, &number)) << value.name;
+      EXPECT_EQ(number, value.number) << value.name;
+    } else {
+      EXPECT_TRUE(key->GetString(value.name, &text)) << value.name;
+      EXPECT_EQ(text, value.text) << value.name;
+    }
+  }
+}
+
+bool EntryExists(platform::RegistryRoot root, const std::string& app_name) {
+  platform::RegistryError error;
+  return platform::RegistryKey::Open(root, UninstallKeyPath(app_name), &error) != nullptr;
+}
+
+TEST_F(UninstallEntryTest, WrittenReadBackAndRemovedForItsOwnFolderOnly) {
   for (const bool all_users : {false, true}) {
     SCOPED_TRACE(all_users ? "all users" : "this user");
     const UninstallEntry entry = Entry(all_users);
     const platform::RegistryRoot root =
         all_users ? platform::RegistryRoot::kLocalMachine : platform::RegistryRoot::kCurrentUser;
+    const platform::RegistryRoot other =
+        all_users ? platform::RegistryRoot::kCurrentUser : platform::RegistryRoot::kLocalMachine;
     ASSERT_NO_THROW(WriteUninstallEntry(entry));
-    platform::RegistryError error;
+    ExpectEntry(root, entry);
+    EXPECT_FALSE(EntryExists(other, entry.app_name));
+
+    // Another installation's folder (of the same name) leaves it alone.
     std::string error_text;
-    if (platform::HasRegistry()) {
-      auto key = platform::RegistryKey::Open(root, UninstallKeyPath(entry.app_name), &error);
-      ASSERT_NE(key, nullptr) << error.message;
-      for (const UninstallEntryValue& value : UninstallEntryValues(entry)) {
-        std::string text;
-        uint32_t number = 0;
-        if (value.is_number) {
-          EXPECT_TRUE(key->GetNumber(value.name, &number)) << value.name;
-          EXPECT_EQ(number, value.number) << value.name;
-        } else {
-          EXPECT_TRUE(key->GetString(value.name, &text)) << value.name;
-          EXPECT_EQ(text, value.text) << value.name;
-        }
-      }
-      key.reset();
-      // Another installation's folder (of the same name) leaves it alone.
-      EXPECT_TRUE(RemoveUninstallEntry(entry.app_name, "C:" + kD + "Elsewhere", &error_text));
-      EXPECT_NE(platform::RegistryKey::Open(root, UninstallKeyPath(entry.app_name), &error),
-                nullptr);
-    }
+    EXPECT_TRUE(RemoveUninstallEntry(entry.app_name, "C:" + kD + "Elsewhere", &error_text));
+    ExpectEntry(root, entry);
     // The folder matches without regard to case or a trailing delimiter.
     std::string upper = entry.dest_dir + kD;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_TRUE(RemoveUninstallEntry(entry.app_name, upper, &error_text)) << error_text;
-    EXPECT_EQ(platform::RegistryKey::Open(root, UninstallKeyPath(entry.app_name), &error), nullptr);
+    EXPECT_FALSE(EntryExists(root, entry.app_name));
   }
+}
+
+// Written for the other scope, the same installation keeps one entry: the
+// new one; another installation's entry there stays.
+TEST_F(UninstallEntryTest, TheOtherScopesEntryGoesForTheSameFolderOnly) {
+  const UninstallEntry mine = Entry(false);
+  ASSERT_NO_THROW(WriteUninstallEntry(mine));
+  const UninstallEntry everyone = Entry(true);
+  ASSERT_NO_THROW(WriteUninstallEntry(everyone));
+  ExpectEntry(platform::RegistryRoot::kLocalMachine, everyone);
+  EXPECT_FALSE(EntryExists(platform::RegistryRoot::kCurrentUser, mine.app_name));
+
+  UninstallEntry elsewhere = Entry(false);
+  elsewhere.dest_dir = "C:" + kD + "Other";
+  ASSERT_NO_THROW(WriteUninstallEntry(elsewhere));
+  ExpectEntry(platform::RegistryRoot::kCurrentUser, elsewhere);
+  ExpectEntry(platform::RegistryRoot::kLocalMachine, everyone);
 }
 
 TEST(UninstallEntry, ProgramWithoutANameIsRefused) {

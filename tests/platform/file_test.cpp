@@ -43,6 +43,22 @@ TEST_F(FileHandleTest, ReadWriteSeekAndEndOfFile) {
   EXPECT_EQ(ReadAll(Path("a.bin")), "hello");
 }
 
+// What OpenFilesCanBeDeleted says is what happens, for either sharing; the
+// tests that hold a file open to make a step fail skip by it.
+TEST_F(FileHandleTest, AnOpenFileIsDeletedExactlyWhereThePlatformSaysSo) {
+  for (const FileShare share : {FileShare::kExclusive, FileShare::kShared}) {
+    SCOPED_TRACE(share == FileShare::kExclusive ? "exclusive" : "shared");
+    const std::string path = Path("held.txt");
+    ASSERT_TRUE(WriteAll(path, "held"));
+    auto held = OpenFile(path, FileAccess::kReadWrite, share, FileDisposition::kOpenExisting);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(DeleteFile(path), OpenFilesCanBeDeleted());
+    EXPECT_EQ(FileExists(path), !OpenFilesCanBeDeleted());
+    held.reset();
+    DeleteFile(path);
+  }
+}
+
 TEST_F(FileHandleTest, NegativeSeekFails) {
   auto f = OpenFile(Path("a.bin"), FileAccess::kReadWrite, FileShare::kShared,
                     FileDisposition::kCreateAlways);

@@ -1,12 +1,14 @@
 // Deletions at the next start: a file written again after its deletion was
 // requested (a reinstallation after a removal) is withdrawn from the list,
-// and only that one. Where the system keeps no list the test is skipped.
+// and only that one. Where the system keeps no list, every request is
+// refused and nothing is ever pending.
 #include "platform/restart_delete.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/platform_error.h"
 #include "test_temp_dir.h"
 
 namespace vor::platform {
@@ -19,8 +21,11 @@ TEST_F(RestartDeleteTest, CancelWithdrawsOnlyTheNamedPendingDeletions) {
   const std::string other = Path("other.txt");
   ASSERT_TRUE(WriteAll(kept, "new copy"));
   ASSERT_TRUE(WriteAll(other, "still to go"));
-  if (!DeleteAtRestart(kept)) GTEST_SKIP() << "this system keeps no list of deletions";
-  ASSERT_TRUE(DeleteAtRestart(other));
+  if (!KeepsDeleteAtRestartList()) {
+    GTEST_SKIP() << "this system keeps no list of deletions for its next start";
+  }
+  ASSERT_TRUE(DeleteAtRestart(kept)) << OsErrorMessage(LastOsError());
+  ASSERT_TRUE(DeleteAtRestart(other)) << OsErrorMessage(LastOsError());
   ASSERT_TRUE(DeleteAtRestartPending(kept));
   ASSERT_TRUE(DeleteAtRestartPending(other));
 
@@ -31,6 +36,18 @@ TEST_F(RestartDeleteTest, CancelWithdrawsOnlyTheNamedPendingDeletions) {
   EXPECT_TRUE(CancelDeleteAtRestart({kept}));
   EXPECT_TRUE(CancelDeleteAtRestart({other}));
   EXPECT_FALSE(DeleteAtRestartPending(other));
+}
+
+TEST_F(RestartDeleteTest, WithoutAListEveryRequestIsRefused) {
+  if (KeepsDeleteAtRestartList()) {
+    GTEST_SKIP() << "this system keeps a list of deletions for its next start";
+  }
+  const std::string file = Path("uninstall.exe");
+  ASSERT_TRUE(WriteAll(file, "program"));
+  EXPECT_FALSE(DeleteAtRestart(file));
+  EXPECT_FALSE(DeleteAtRestartPending(file));
+  EXPECT_TRUE(CancelDeleteAtRestart({file}));
+  EXPECT_TRUE(FileExists(file));
 }
 
 TEST(RestartDeleteNoListTest, NothingToCancelIsNoFailure) {

@@ -44,7 +44,9 @@ TCFRHugeFile::TCFRHugeFile(const std::string& file_name, bool read_only, bool ex
                            bool in_memory, int64_t part_size)
     : file_name_(file_name), exclusive_(exclusive), read_only_(read_only), in_memory_(in_memory) {
   if (part_size == -1) {
-    part_size_ = GetMaxPartSize(file_name);
+    // No file system known there, or no limit known for it: the largest
+    // part every file system takes.
+    part_size_ = GetMaxPartSize(file_name).value_or(0);
     if (part_size_ <= 0) part_size_ = std::numeric_limits<int32_t>::max();
   } else {
     part_size_ = part_size;

@@ -46,7 +46,8 @@ class TVolumeObserver {
 class TCFRHugeFile {
  public:
   // part_size -1 chooses GetMaxPartSize(file_name) (2,147,483,647 when that
-  // is not positive). Raises when the part size is below 380.
+  // tells no file system or no positive size). Raises when the part size is
+  // below 380.
   TCFRHugeFile(const std::string& file_name, bool read_only, bool exclusive, bool in_memory,
                int64_t part_size);
   ~TCFRHugeFile();

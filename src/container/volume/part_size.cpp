@@ -49,14 +49,14 @@ int64_t PartSizeForFileSystem(int os_class, const std::string& fs_name, const st
   return 0;
 }
 
-int64_t GetMaxPartSize(const std::string& path) {
+std::optional<int64_t> GetMaxPartSize(const std::string& path) {
   platform::OSVersionInfo version;
   if (!platform::GetOSVersion(&version))
     throw EVorError("Can't Identify OS version", ErrorKind::kGeneral);
   const int os_class = ClassifyOSVersion(version);
   const std::string root = platform::ExtractRoot(path);
   std::string fs_name;
-  if (!platform::GetVolumeFileSystemName(root, &fs_name)) return 0;
+  if (!platform::GetVolumeFileSystemName(root, &fs_name)) return std::nullopt;
   const int64_t free_bytes = fs_name == "FS_UDF" ? platform::GetDiskFreeBytesAvailable(root) : 0;
   return PartSizeForFileSystem(os_class, fs_name, root, free_bytes);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/os.h"
@@ -22,7 +23,8 @@ int64_t PartSizeForFileSystem(int os_class, const std::string& fs_name, const st
                               int64_t udf_free_bytes);
 
 // Classifies the running system, then asks for the file system at the root
-// of path; 0 when that query fails.
-int64_t GetMaxPartSize(const std::string& path);
+// of path: the table's part size for it (0 when the table knows no limit),
+// or nothing when the system cannot tell the file system there.
+std::optional<int64_t> GetMaxPartSize(const std::string& path);
 
 }  // namespace vor
