@@ -206,38 +206,41 @@ press_box_ok() {
 # Sets $read_only_way and the clean-up (writable_again undoes it); returns 1
 # with $read_only_refused saying why when no way works here.
 read_only_folder() {
-  local dir="$1" flags why=()
-  read_only_way=""
-  if i386_in_namespace || [ "${VOR_WALK_MOUNT_NS:-}" = 1 ]; then
-    # A bind mount keeps the flags of the mount it comes from; in a user
-    # namespace the remount may not clear them, so they are given again.
-    flags="$(findmnt -n -o VFS-OPTIONS -T "$dir" 2>/dev/null | tr ',' '\n' |
-      grep -xE 'nosuid|nodev|noexec|noatime|nodiratime|relatime|strictatime' | paste -sd, -)"
-    if mount --bind "$dir" "$dir" 2>"$tmp/mount.log" &&
-      mount -o "remount,bind,ro${flags:+,$flags}" "$dir" 2>>"$tmp/mount.log"; then
-      read_only_way="read-only bind mount"
-      cleanup_hook="umount '$dir' 2>/dev/null || umount -l '$dir'"
-    else
-      why+=("the read-only bind mount was refused: $(tr '\n' ' ' <"$tmp/mount.log")")
-      umount "$dir" 2>/dev/null
-    fi
-  else
-    why+=("${mount_ns_refused:-the walk runs in no mount namespace of its own}")
-  fi
-  if [ -z "$read_only_way" ]; then
-    if chattr +i "$dir" 2>"$tmp/chattr.log"; then
-      read_only_way="immutable attribute"
-      cleanup_hook="chattr -i '$dir' 2>/dev/null"
-    else
-      why+=("chattr +i was refused: $(tr '\n' ' ' <"$tmp/chattr.log")")
-    fi
-  fi
-  if [ -n "$read_only_way" ] && touch "$dir/.vor-write-probe" 2>/dev/null; then
+  local dir="$1" way flags why=()
+  for way in "read-only bind mount" "immutable attribute"; do
+    read_only_way="$way"
+    case "$way" in
+      "read-only bind mount")
+        if ! i386_in_namespace && [ "${VOR_WALK_MOUNT_NS:-}" != 1 ]; then
+          why+=("${mount_ns_refused:-the walk runs in no mount namespace of its own}")
+          continue
+        fi
+        # A bind mount keeps the flags of the mount it comes from; in a user
+        # namespace the remount may not clear them, so they are given again.
+        flags="$(findmnt -n -o VFS-OPTIONS -T "$dir" 2>/dev/null | tr ',' '\n' |
+          grep -xE 'nosuid|nodev|noexec|noatime|nodiratime|relatime|strictatime' | paste -sd, -)"
+        if ! { mount --bind "$dir" "$dir" &&
+          mount -o "remount,bind,ro${flags:+,$flags}" "$dir"; } 2>"$tmp/way.log"; then
+          umount "$dir" 2>/dev/null
+          why+=("the read-only bind mount was refused: $(tr '\n' ' ' <"$tmp/way.log")")
+          continue
+        fi
+        cleanup_hook="umount '$dir' 2>/dev/null || umount -l '$dir'"
+        ;;
+      "immutable attribute")
+        if ! chattr +i "$dir" 2>"$tmp/way.log"; then
+          why+=("chattr +i was refused: $(tr '\n' ' ' <"$tmp/way.log")")
+          continue
+        fi
+        cleanup_hook="chattr -i '$dir' 2>/dev/null"
+        ;;
+    esac
+    touch "$dir/.vor-write-probe" 2>/dev/null || return 0
     rm -f "$dir/.vor-write-probe"
     writable_again
-    why+=("a file could still be created in the folder")
-  fi
-  [ -n "$read_only_way" ] && return 0
+    why+=("with the $way a file could still be created in the folder")
+  done
+  read_only_way=""
   read_only_refused="$(printf '%s; ' "${why[@]}")"
   read_only_refused="${read_only_refused%; }"
   return 1
