@@ -31,10 +31,10 @@ setup="$tmp/ScaledSetup.exe"
   fail "vorpack could not build the test installer: $(cat "$tmp/vorpack.log")"
 
 # The texts the test tool must measure on each page at least: the page's
-# labels, buttons, radio buttons and check boxes that have a text, and the
-# three buttons below the pages. At every DPI a page measures as many texts
-# as at 96 DPI.
-declare -A least=([Intro]=5 [License]=6 [Readme]=3 [Options]=9 [Install]=5)
+# labels (the space line on Options too), buttons, radio buttons and check
+# boxes that have a text, and the three buttons below the pages. At every
+# DPI a page measures as many texts as at 96 DPI.
+declare -A least=([Intro]=5 [License]=6 [Readme]=3 [Options]=10 [Install]=5)
 declare -A measured_96=()
 fits() { # fits <page>: every control of the page shows its text whole
   local out measured
