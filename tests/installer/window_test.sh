@@ -67,6 +67,10 @@ wait_for 20 xdpyinfo || fail "display $DISPLAY does not answer"
 # the window frames itself.
 WINEARCH="$arch" "$wine" wineboot --init >/dev/null 2>&1
 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+# A crash ends the program: Wine's debugger writes its report to the
+# program's error output and shows no box, which would keep the program
+# running, windowless, until the wait for its window is over.
+"$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 wine_end_session 60
 [ -f "$WINEPREFIX/system.reg" ] || fail "wineboot did not set up $WINEPREFIX"
 
