@@ -30,13 +30,26 @@ setup="$tmp/ScaledSetup.exe"
   -o "$(winpath "$setup")" >"$tmp/vorpack.log" 2>&1 ||
   fail "vorpack could not build the test installer: $(cat "$tmp/vorpack.log")"
 
+# The texts the test tool must measure on each page at least: the page's
+# labels (the space line on Options too), buttons, radio buttons and check
+# boxes that have a text, and the three buttons below the pages. At every
+# DPI a page measures as many texts as at 96 DPI.
+declare -A least=([Intro]=5 [License]=6 [Readme]=3 [Options]=10 [Install]=5)
+declare -A measured_96=()
 fits() { # fits <page>: every control of the page shows its text whole
-  local out
+  local out measured
   out="$(wine_call "$tool" fit 2>&1 | tr -d '\r')" || fail "at $dpi DPI on $1: $out"
-  case "$out" in
-    "fits|"*"|$dpi") ;;
-    *) fail "at $dpi DPI on $1: the test tool says '$out'" ;;
-  esac
+  [[ "$out" =~ ^fits\|[0-9]+\|([0-9]+)\|$dpi$ ]] ||
+    fail "at $dpi DPI on $1: the test tool says '$out'"
+  measured="${BASH_REMATCH[1]}"
+  [ "$measured" -ge "${least[$1]}" ] ||
+    fail "at $dpi DPI on $1: the test tool measured $measured texts, fewer than the page's ${least[$1]} ('$out')"
+  if [ "$dpi" = 96 ]; then
+    measured_96[$1]="$measured"
+  elif [ "$measured" != "${measured_96[$1]}" ]; then
+    fail "at $dpi DPI on $1: the test tool measured $measured texts, ${measured_96[$1]} at 96 DPI"
+  fi
+  counts+=" $1 $measured"
 }
 
 width_96=""
@@ -45,6 +58,7 @@ for dpi in 96 120 144 192; do
     fail "the prefix's DPI could not be set to $dpi"
   wine_end_session 60 || fail "the Wine session did not end when told to"
   shot_prefix="installer-dpi-$dpi"
+  counts=""
   "$wine" "$setup" >"$tmp/app.log" 2>&1 &
   app_pid=$!
   wait_for 60 page_is tsIntro || fail "no Intro page within 60 seconds at $dpi DPI"
@@ -80,6 +94,6 @@ for dpi in 96 120 144 192; do
   shoot 5 install
   click bCancel
   wait_exit
-  echo "$dpi DPI: window $width pixels wide, every page's text fits"
+  echo "$dpi DPI: window $width pixels wide, every page's text fits (texts measured:$counts)"
 done
 echo "dpi test passed: 96, 120, 144 and 192 DPI"

@@ -25,6 +25,8 @@ source "$here/../../scripts/wine-lib.sh"
 wine_enter_route "$1" "${BASH_SOURCE[0]}" "$@"
 real_path_args "stub tool vorpack marker server build res" "$@"
 test_name="install-test"
+# Case 3 mounts a folder of the prefix read-only.
+private_mounts=1
 shot_prefix="installer-run"
 source "$here/wine_gui_lib.sh"
 
@@ -122,6 +124,7 @@ check_install() {
     [ "$with_quick" = 1 ] && printf '%s\r\n' "$quick\\Tester.lnk"
     printf '%s\r\n' "REG:$dest\\Lib\\server.dll" "Exec:$dest\\after.exe"
   } >"$tmp/expected.log"
+  check_install_log "$d_unix" '*Tester'
   cmp "$tmp/expected.log" "$d_unix/install.log" ||
     fail "install.log differs: $(diff <(tr -d '\r' <"$tmp/expected.log") <(tr -d '\r' <"$d_unix/install.log"))"
   # Each shortcut as the system reads it back.
@@ -153,11 +156,10 @@ mkdir -p "$(unix_of "$quick")"
 install 2 'C:\Tester Two\' 0
 check_install 'C:\Tester Two' "$common_programs" "$common_desktop" 1
 
-# 3. An all-users Programs folder that cannot be written to (immutable, as
-#    even the administrator running this test could write to a read-only one).
+# 3. An all-users Programs folder that cannot be written to, not even by the
+#    administrator running this test (read_only_folder).
 common_unix="$(unix_of "$common_programs")"
-if chattr +i "$common_unix" 2>/dev/null; then
-  cleanup_hook="chattr -i '$common_unix' 2>/dev/null"
+if read_only_folder "$common_unix"; then
   to_options "$setup"
   expect_state "this user after the test on entry" cbThisUser 5 1
   expect_state "all users after the test on entry" cbAllUsers 5 0
@@ -168,11 +170,10 @@ if chattr +i "$common_unix" 2>/dev/null; then
   [ -s "$tmp/boxes" ] && fail "the all-users test said something: $(cat "$tmp/boxes")"
   click bCancel
   wait_exit
-  chattr -i "$common_unix"
-  cleanup_hook=""
-  echo "an all-users folder that cannot be written to turns the choice to this user"
+  echo "an all-users folder that cannot be written to ($read_only_way) turns the choice to this user"
+  writable_again
 else
-  echo "chattr refused: the read-only all-users folder case is not run here"
+  echo "skipped case: read-only all-users Programs folder: $read_only_refused"
 fi
 
 # 4. A damaged file: one bit of its compressed bytes flipped in the
@@ -208,14 +209,16 @@ expect_state "Cancel after the copy error" bCancel 3 1
 expect_state "Next after the copy error" bNext 3 0
 shoot 4 copy-error-stays
 broken_unix="$(unix_of 'C:\Broken')"
-tr -d '\r' <"$broken_unix/install.log" >"$tmp/broken.log"
-grep -q noise.bin "$tmp/broken.log" && fail "the damaged file is in the log"
-grep -qE '\.lnk$|^(REG|Exec):' "$tmp/broken.log" && fail "the log records steps after the copy error"
+# The log holds the files copied before the damaged one, and only them: its
+# file lines are the files on disk.
+check_install_log "$broken_unix" '*Tester'
+grep -q noise.bin "$tmp/install.log" && fail "the damaged file is in the log"
+grep -qE '\.lnk$|^(REG|Exec):' "$tmp/install.log" && fail "the log records steps after the copy error"
 [ -e "$broken_unix/after.exe.ran" ] && fail "Postexec ran after the copy error"
-# Every file line (after the name) names a copied file.
-awk 'NR > 1' "$tmp/broken.log" | while IFS= read -r f; do
-  [ -f "$broken_unix/${f//\\//}" ] || fail "$f is in the log but not on disk"
-done || exit 1
+awk 'NR > 1' "$tmp/install.log" | sort >"$tmp/logged"
+(cd "$broken_unix" && find . -type f ! -name install.log | sed 's|^\./||; s|/|\\|g' | sort) >"$tmp/on-disk"
+diff "$tmp/logged" "$tmp/on-disk" >"$tmp/diff" ||
+  fail "the log's files (<) and those on disk (>) differ: $(cat "$tmp/diff")"
 echo "a damaged file: the copy error with its cause, the copied files logged, the run stopped there"
 click bCancel
 wait_exit

@@ -39,6 +39,21 @@ expect_focus() { # expect_focus <what> <control>
   fail "$1: focus on '$got', want '$2'"
 }
 key() { xdotool key "$@"; sleep 0.4; }
+# tab_to <control> <presses>: Tab until the control has the focus, at most
+# that many times (a full turn of the page's tab order); fails naming the
+# control and where the focus went.
+tab_to() {
+  local got went="" i
+  for ((i = 0; i < $2; i++)); do
+    got="$(focus_of)"
+    [ "$got" = "$1" ] && return 0
+    went="$went '$got'"
+    key Tab
+  done
+  got="$(focus_of)"
+  [ "$got" = "$1" ] && return 0
+  fail "Tab did not bring the focus to $1 within $2 presses; it went to$went '$got'"
+}
 
 make_package() { # make_package <folder> <program files setup...>
   local pkg="$1"
@@ -139,7 +154,7 @@ case "$order $order" in
   *) fail "Tab order on Options: '$seen', want a turn of '$order'" ;;
 esac
 echo "tab order on Options: $seen"
-while [ "$(focus_of)" != cbDesktop ]; do key Tab; done
+tab_to cbDesktop 9  # a turn of the order above
 key space
 expect_state "desktop icon cleared by space" cbDesktop 5 0
 key Return
@@ -149,7 +164,9 @@ wait_for 60 page_is tsComplete || fail "Enter on Install did not end on the Comp
 expect_state "Finish" bNext 2 "Finish"
 key Escape
 page_is tsComplete || fail "Escape left the Complete page, where Cancel is disabled"
-while [ "$(focus_of)" != cbLaunch ]; do key Tab; done
+# More than a turn of the Complete page's tab order: Launch and Finish (Back
+# and Cancel are disabled).
+tab_to cbLaunch 4
 key space
 expect_state "launch cleared by space" cbLaunch 5 0
 shoot 6 complete
@@ -158,7 +175,7 @@ wait_exit
 installed="$(unix_of 'C:\Program Files\Tester')"
 [ -f "$installed/tester.exe" ] && [ -f "$installed/Bin/helper.dll" ] ||
   fail "the keyboard walk installed no files in $installed"
-grep -q '^\*Tester' "$installed/install.log" || fail "no install.log in $installed"
+check_install_log "$installed" '*Tester' 'Bin\helper.dll' tester.exe
 echo "keyboard walk: every page by keys, licence unchanged by Tab, installed"
 
 start_setup "$setup"

@@ -86,7 +86,7 @@ code=$?
 [ "$code" -eq 0 ] || fail "/S ended with $code: $(cat "$tmp/run.log")"
 dest="$(unix_of 'C:\Apps\Planted')"
 cmp "$pkg/Programfiles/Docs/notes.txt" "$dest/Docs/notes.txt" || fail "the installation is incomplete"
-[ -f "$dest/install.log" ] || fail "no install.log"
+check_install_log "$dest" '*Planted' 'Docs\notes.txt' Planted.exe
 [ -z "$(markers)" ] || fail "the installation loaded planted libraries: $(markers)"
 echo "/S installs and loads none of them either"
 echo "planted libraries: all cases passed"

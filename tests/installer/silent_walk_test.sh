@@ -101,6 +101,7 @@ check_install() {
   diff -r -x install.log -x '*.ran' -x '*.registered' -x uninstall.exe "$pf" "$d_unix" >"$tmp/diff" ||
     fail "installed files differ from the package: $(cat "$tmp/diff")"
   expected_log "$@" >"$tmp/expected.log"
+  check_install_log "$d_unix" '*Tester'
   cmp "$tmp/expected.log" "$d_unix/install.log" ||
     fail "install.log differs: $(diff <(tr -d '\r' <"$tmp/expected.log") <(tr -d '\r' <"$d_unix/install.log"))"
   local link
@@ -191,6 +192,9 @@ cmp -n "$(stat -c %s "$tmp/copy-error.txt")" "$tmp/copy-error.txt" "$drive_c/set
   fail "the log file holds: $(cat -A "$drive_c/setup log.txt" 2>&1)"
 grep -q 'noise.bin' "$drive_c/setup log.txt" || fail "the damaged file is not named: $(cat "$drive_c/setup log.txt")"
 [ -e "$(unix_of 'C:\Apps\Broken\after.exe.ran')" ] && fail "Postexec ran after the copy error"
+# install.log keeps the files copied before the damaged one, not it.
+check_install_log "$(unix_of 'C:\Apps\Broken')" '*Tester'
+grep -q noise.bin "$tmp/install.log" && fail "the damaged file is in install.log"
 echo "/S with a damaged container: exit 3, the copy error and its cause in the log file"
 
 # 4. Uninstall=1: the uninstaller and its entry.

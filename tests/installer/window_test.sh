@@ -67,6 +67,10 @@ wait_for 20 xdpyinfo || fail "display $DISPLAY does not answer"
 # the window frames itself.
 WINEARCH="$arch" "$wine" wineboot --init >/dev/null 2>&1
 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+# A crash ends the program: Wine's debugger writes its report to the
+# program's error output and shows no box, which would keep the program
+# running, windowless, until the wait for its window is over.
+"$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 wine_end_session 60
 [ -f "$WINEPREFIX/system.reg" ] || fail "wineboot did not set up $WINEPREFIX"
 
@@ -85,15 +89,14 @@ visible_named() {
 
 # start_app: starts the installer and waits for its window. The program
 # alone carries no container, so it first says "Cannot open file '<path>'"
-# in its error box (narrower than the window), which Enter closes. Once, on a
-# heavily loaded machine, the program ended before showing its window and
-# passed at once when run again; such a start is reported with Wine's error
-# output and made once more.
+# in its error box (narrower than the window), which Enter closes. A program
+# that ends before its window shows fails the test with its exit code and
+# Wine's error output: it is never started again.
 start_app() {
   WINEDEBUG=err+all,fixme-all "$wine" "$exe" >"$tmp/app.log" 2>&1 &
   app_pid=$!
   wid=""
-  local box="" answered=""
+  local box="" answered="" status
   for ((i = 0; i < 240; i++)); do
     if [ -z "$answered" ]; then
       box="$(visible_named 1 602)"
@@ -107,15 +110,13 @@ start_app() {
     [ -n "$wid" ] && return 0
     if ! kill -0 "$app_pid" 2>/dev/null; then
       wait "$app_pid"; status=$?; app_pid=""
-      echo "the installer ended with code $status before showing its window: $(tail -c 2000 "$tmp/app.log")" >&2
-      return 1
+      fail "the installer ended with exit code $status before showing its window; its output: $(tail -c 2000 "$tmp/app.log")"
     fi
     sleep 0.5
   done
-  return 0
 }
-start_app || { timeout 60 wineserver -w 2>/dev/null; start_app; } || fail "the installer did not show its window"
-[ -n "$wid" ] || fail "no window titled \"VOR Installer\" within 60 seconds"
+start_app
+[ -n "$wid" ] || fail "no window titled \"VOR Installer\" within 120 seconds; the installer's output: $(tail -c 2000 "$tmp/app.log")"
 sleep 2  # let the window paint
 
 eval "$(xdotool getwindowgeometry --shell "$wid")"

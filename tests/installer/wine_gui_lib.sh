@@ -26,6 +26,34 @@
 #                                     read by the test tool: $programs,
 #                                     $desktop, $common_programs,
 #                                     $common_desktop, $app_data, $quick
+#   read_only_folder <unix folder>    a folder no program of the walk may
+#                                     write to (see below); writable_again
+#   check_install_log <unix folder> <header> [<line>...]
+#                                     the folder's install.log: there, more
+#                                     than its header, holding each line
+#
+# A walk that sets private_mounts=1 before sourcing this file may mount over
+# folders of its prefix (read_only_folder): it runs again, from the start,
+# in a mount namespace of its own, so that Wine's server and every program
+# of the walk see the mounts and nothing outside the walk does. On the
+# emulated route the walk already runs in one (scripts/i386-ns.sh). When no
+# namespace can be made here, $mount_ns_refused says why and the walk goes
+# on without one.
+mount_ns_refused=""
+if [ "${private_mounts:-0}" = 1 ] && ! i386_in_namespace && [ "${VOR_WALK_MOUNT_NS:-}" != 1 ]; then
+  # The administrator makes a mount namespace alone; any other user makes it
+  # inside a user namespace of its own, where it is the administrator.
+  if [ "$(id -u)" = 0 ]; then
+    mount_ns=(unshare --mount --propagation private)
+  else
+    mount_ns=(unshare --user --map-root-user --mount --propagation private)
+  fi
+  if mount_ns_error="$("${mount_ns[@]}" -- true 2>&1)"; then
+    export VOR_WALK_MOUNT_NS=1
+    exec "${mount_ns[@]}" -- bash "${BASH_SOURCE[1]}" "$@"
+  fi
+  mount_ns_refused="no mount namespace can be made here (${mount_ns_error:-no reason given})"
+fi
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 arch="$(wine_pe_arch "$stub")"
@@ -163,4 +191,82 @@ type_destination() {
 press_box_ok() {
   xdotool mousemove "$(awk -F'|' 'NR == 1 { print $(NF - 1) }' "$tmp/boxes")" \
     "$(awk -F'|' 'NR == 1 { print $NF }' "$tmp/boxes")" click 1
+}
+
+# read_only_folder <unix folder>: makes the folder one that no program of the
+# walk may write to, not even one run by the administrator (a folder without
+# write permission would not stop it). The ways, in order:
+#   a read-only bind mount of the folder over itself, in the walk's own
+#   mount namespace (private_mounts=1): it ends with the walk, even with one
+#   that is killed;
+#   the immutable attribute (chattr +i), which the file system must support
+#   and which the administrator of the host's first user namespace alone
+#   may set.
+# Each way is checked by creating a file in the folder, which must fail.
+# Sets $read_only_way and the clean-up (writable_again undoes it); returns 1
+# with $read_only_refused saying why when no way works here.
+read_only_folder() {
+  local dir="$1" way flags why=()
+  for way in "read-only bind mount" "immutable attribute"; do
+    read_only_way="$way"
+    case "$way" in
+      "read-only bind mount")
+        if ! i386_in_namespace && [ "${VOR_WALK_MOUNT_NS:-}" != 1 ]; then
+          why+=("${mount_ns_refused:-the walk runs in no mount namespace of its own}")
+          continue
+        fi
+        # A bind mount keeps the flags of the mount it comes from; in a user
+        # namespace the remount may not clear them, so they are given again.
+        flags="$(findmnt -n -o VFS-OPTIONS -T "$dir" 2>/dev/null | tr ',' '\n' |
+          grep -xE 'nosuid|nodev|noexec|noatime|nodiratime|relatime|strictatime' | paste -sd, -)"
+        if ! { mount --bind "$dir" "$dir" &&
+          mount -o "remount,bind,ro${flags:+,$flags}" "$dir"; } 2>"$tmp/way.log"; then
+          umount "$dir" 2>/dev/null
+          why+=("the read-only bind mount was refused: $(tr '\n' ' ' <"$tmp/way.log")")
+          continue
+        fi
+        cleanup_hook="umount '$dir' 2>/dev/null || umount -l '$dir'"
+        ;;
+      "immutable attribute")
+        if ! chattr +i "$dir" 2>"$tmp/way.log"; then
+          why+=("chattr +i was refused: $(tr '\n' ' ' <"$tmp/way.log")")
+          continue
+        fi
+        cleanup_hook="chattr -i '$dir' 2>/dev/null"
+        ;;
+    esac
+    touch "$dir/.vor-write-probe" 2>/dev/null || return 0
+    rm -f "$dir/.vor-write-probe"
+    writable_again
+    why+=("with the $way a file could still be created in the folder")
+  done
+  read_only_way=""
+  read_only_refused="$(printf '%s; ' "${why[@]}")"
+  read_only_refused="${read_only_refused%; }"
+  return 1
+}
+writable_again() {
+  [ -n "$cleanup_hook" ] && eval "$cleanup_hook"
+  cleanup_hook=""
+  read_only_way=""
+}
+
+# check_install_log <unix folder> <header> [<line>...]: the folder's
+# install.log is there, its first line is the header, at least one line
+# follows it, and each line given is one of its lines. Leaves the log, CRs
+# removed, in $tmp/install.log.
+check_install_log() {
+  local dir="$1" header="$2" line
+  shift 2
+  [ -f "$dir/install.log" ] || fail "no install.log in $dir"
+  [ -s "$dir/install.log" ] || fail "install.log in $dir is empty"
+  tr -d '\r' <"$dir/install.log" >"$tmp/install.log"
+  [ "$(head -n1 "$tmp/install.log")" = "$header" ] ||
+    fail "install.log in $dir does not start with '$header': $(head -n3 "$tmp/install.log" | paste -sd'|' -)"
+  [ "$(awk 'NR > 1 && length' "$tmp/install.log" | wc -l)" -ge 1 ] ||
+    fail "install.log in $dir holds its header alone"
+  for line in "$@"; do
+    grep -qxF -- "$line" "$tmp/install.log" ||
+      fail "install.log in $dir lacks the line '$line': $(paste -sd'|' - <"$tmp/install.log")"
+  done
 }

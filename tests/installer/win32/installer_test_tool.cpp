@@ -32,7 +32,8 @@
 //       of the installer window shows its whole text (measured in the font
 //       its layout gives, at the screen's DPI) and lies inside its parent;
 //       prints "clipped|<name>|<why>" for each one that does not (exit 1),
-//       else "fits|<count of controls checked>|<dpi>".
+//       else "fits|<controls checked>|<texts measured>|<dpi>" (a control
+//       without text is checked for its place alone).
 //
 // Exit code 0 on success, 1 on failure, 2 on wrong usage.
 #include <windows.h>
@@ -319,6 +320,7 @@ int Fit() {
   HDC dc = CreateCompatibleDC(screen);
   ReleaseDC(nullptr, screen);
   int checked = 0;
+  int measured = 0;
   int clipped = 0;
   for (const vor::ControlLayout& layout : vor::FormControls()) {
     using vor::ControlKind;
@@ -360,6 +362,7 @@ int Fit() {
               DT_CALCRECT | (wraps ? DT_WORDBREAK : DT_SINGLELINE));
     SelectObject(dc, old);
     DeleteObject(font);
+    ++measured;
     if (need.right > room_width || need.bottom > inner.bottom) {
       std::printf("clipped|%s|text needs %ldx%ld, has %dx%ld\n", layout.name, need.right,
                   need.bottom, room_width, inner.bottom);
@@ -367,7 +370,7 @@ int Fit() {
     }
   }
   DeleteDC(dc);
-  if (clipped == 0) std::printf("fits|%d|%d\n", checked, dpi);
+  if (clipped == 0) std::printf("fits|%d|%d|%d\n", checked, measured, dpi);
   return clipped == 0 ? 0 : 1;
 }
 
