@@ -106,9 +106,17 @@ wait_for 20 xdpyinfo || fail "display $DISPLAY does not answer"
 # Booting a prefix costs about 20 s on the emulated route, and every GUI test
 # of a build needs the same freshly booted one: it is booted once, under a
 # lock, into a template beside the tests' prefixes, and each test copies it.
+# The template's settings: no window manager runs on the virtual display, so
+# Wine draws the window frames itself; and a crash ends the program (Wine's
+# debugger writes its report to the program's error output and shows no box,
+# which would keep a crashed program running, windowless, until a walk's
+# wait for it is over).
+gui_prefix_settings() {
+  "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f &&
+    "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+}
 gui_template="$build/wine-gui-template-$arch"
-WINEPREFIX="$gui_template" wine_prepare_prefix "$arch" \
-  "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f ||
+WINEPREFIX="$gui_template" wine_prepare_prefix "$arch" gui_prefix_settings ||
   fail "wineboot did not set up $gui_template"
 cp -a "$gui_template/." "$WINEPREFIX/" || fail "cannot copy the booted prefix $gui_template"
 rm -f "$WINEPREFIX/.vor-prefix-ready"
