@@ -75,6 +75,20 @@ wine_check_program() {
   fi
 }
 
+# wine_own_user_folders: wineboot links the prefix user's Desktop,
+# Documents, Music and the like to the home folder of the user running Wine.
+# Programs under test would then write shortcuts into that home, and prefixes
+# used side by side would share one desktop (one walk removing the shortcut
+# another walk has just made). Each link becomes a folder of the prefix.
+wine_own_user_folders() {
+  local link
+  for link in "$WINEPREFIX"/drive_c/users/*/*; do
+    if [ -L "$link" ]; then
+      rm -f "$link" && mkdir -p "$link"
+    fi
+  done
+}
+
 # wine_prepare_prefix <arch> [command...]: the first runner takes the lock,
 # boots the prefix, runs the command in it when one is given (a setting
 # every user of the prefix needs), waits for the Wine server to finish
@@ -103,6 +117,7 @@ wine_prepare_prefix() {
       # Bounded, so that no caller waits on the lock for ever.
       WINELOADER="$loader" wine_end_session 120 || true
       [ -f "$WINEPREFIX/system.reg" ] || { echo "wine: wineboot did not set up $WINEPREFIX" >&2; exit 1; }
+      wine_own_user_folders
       echo "$made_on" >"$marker"
     fi
   ) 9>"$lock"

@@ -24,7 +24,7 @@ if [ -z "${WINEPREFIX:-}" ]; then
   export WINEPREFIX="$dir/wineprefix"
 fi
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY
 # Windows programs see the Unix root as drive Z:; an absolute Unix path in
 # GTEST_OUTPUT would otherwise be taken as relative to the current folder.

@@ -128,15 +128,17 @@ check_install() {
   cmp "$tmp/expected.log" "$d_unix/install.log" ||
     fail "install.log differs: $(diff <(tr -d '\r' <"$tmp/expected.log") <(tr -d '\r' <"$d_unix/install.log"))"
   # Each shortcut as the system reads it back.
-  local link want
+  local link want got
   for link in "${s}Tester.lnk|$dest\\Tester.exe|Tester" "${s}Read Me.lnk|$dest\\Docs\\ReadMe.TXT|Read Me" \
     "$k\\Tester.lnk|$dest\\Tester.exe|Tester"; do
     IFS='|' read -r file target description <<<"$link"
     want="$target|$dest|$description|$target|0"
-    expect "shortcut $file" "$(wine_call "$tool" link "$file" 2>/dev/null | tr -d '\r')" "$want"
+    got="$(link_of "$file")" || exit 1
+    expect "shortcut $file" "$got" "$want"
   done
   if [ "$with_quick" = 1 ]; then
-    expect "Quick Launch shortcut" "$(wine_call "$tool" link "$quick\\Tester.lnk" 2>/dev/null | tr -d '\r')" \
+    got="$(link_of "$quick\\Tester.lnk")" || exit 1
+    expect "Quick Launch shortcut" "$got" \
       "$dest\\Tester.exe|$dest|Tester|$dest\\Tester.exe|0"
   fi
   [ -f "$d_unix/Lib/server.dll.registered" ] || fail "the server was not registered"

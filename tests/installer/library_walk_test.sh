@@ -52,7 +52,7 @@ setup="$downloads/PlantedSetup.exe"
 for n in "${names[@]}"; do cp "$library" "$downloads/$n.dll"; done
 cp "$probe" "$downloads/probe.exe"
 overrides="$(IFS=,; echo "${names[*]}")=n,b"
-export WINEDLLOVERRIDES="mscoree,mshtml=;$overrides"
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;$overrides"
 
 markers() { find "$downloads" -name '*.loaded' -printf '%f ' 2>/dev/null; }
 

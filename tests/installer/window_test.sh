@@ -13,7 +13,7 @@ exe="$(realpath "$1")"
 build="$(realpath "$2")"
 shot="$build/installer-window.png"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-lib.sh"
 # On a kernel that refuses i386 programs, a 32-bit installer is walked in
 # the qemu namespace: this script runs again there.
@@ -73,6 +73,7 @@ WINEARCH="$arch" "$wine" wineboot --init >/dev/null 2>&1
 "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 wine_end_session 60
 [ -f "$WINEPREFIX/system.reg" ] || fail "wineboot did not set up $WINEPREFIX"
+wine_own_user_folders
 
 # visible_named <min width> <max width>: the first visible window titled
 # "VOR Installer" whose width lies in the range.

@@ -55,7 +55,7 @@ if [ "${private_mounts:-0}" = 1 ] && ! i386_in_namespace && [ "${VOR_WALK_MOUNT_
   mount_ns_refused="no mount namespace can be made here (${mount_ns_error:-no reason given})"
 fi
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 arch="$(wine_pe_arch "$stub")"
 wine_check_program "$stub" "$arch" || exit 1
 wine="$(wine_loader "$arch")"
@@ -137,6 +137,15 @@ field() { awk -F'|' -v c="$1" -v n="$2" '$1 == c { print $n }' "$tmp/controls"; 
 text_of() { field "$1" 2; }
 enabled_of() { field "$1" 3; }
 checked_of() { field "$1" 5; }
+# link_of <windows path>: the shortcut as the system's link object reads it
+# back ("target|folder|description|icon|index"); fails with the test tool's
+# own error output when it reads nothing.
+link_of() {
+  local got
+  got="$(wine_call "$tool" link "$1" 2>"$tmp/link.err" | tr -d '\r')"
+  [ -n "$got" ] || fail "the shortcut $1 could not be read: $(tail -c 1500 "$tmp/link.err")"
+  echo "$got"
+}
 expect() { # expect <what> <got> <want>
   [ "$2" = "$3" ] || fail "$1: got '$2', want '$3'"
 }
