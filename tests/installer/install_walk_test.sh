@@ -167,7 +167,7 @@ if chattr +i "$common_unix" 2>/dev/null; then
   read_boxes
   [ -s "$tmp/boxes" ] && fail "the all-users test said something: $(cat "$tmp/boxes")"
   click bCancel
-  wait_exit
+  wait_exit 1602
   chattr -i "$common_unix"
   cleanup_hook=""
   echo "an all-users folder that cannot be written to turns the choice to this user"
@@ -218,5 +218,5 @@ awk 'NR > 1' "$tmp/broken.log" | while IFS= read -r f; do
 done || exit 1
 echo "a damaged file: the copy error with its cause, the copied files logged, the run stopped there"
 click bCancel
-wait_exit
+wait_exit 3  # the copy error decides, not the Cancel after it
 echo "install test passed"

@@ -337,7 +337,7 @@ expect_state "this user from /CURRENTUSER" cbThisUser 5 1
 expect_state "desktop icon with /NODESKTOP" cbDesktop 5 0
 expect_state "Quick Launch icon" cbQuick 5 1
 click bCancel
-wait_exit
+wait_exit 1602
 "$wine" "$setup" /BOGUS >"$tmp/app.log" 2>&1 &
 app_pid=$!
 usage_seen() { read_boxes && grep -q "Unknown switch: /BOGUS" "$tmp/boxes"; }

@@ -144,5 +144,6 @@ fi
 wait "$app_pid"
 status=$?
 app_pid=""
-[ "$status" -eq 0 ] || fail "the installer ended with exit code $status"
+# A user's cancel (exit_codes.h).
+[ "$status" -eq 1602 ] || fail "the installer ended with exit code $status, not 1602"
 echo "window test passed: Cancel ended the installer"
