@@ -427,7 +427,7 @@ TEST_F(InstallTest, AUserWithoutRightsGetsHisOwnProgramsFolderProposed) {
 TEST_F(InstallTest, AnInstalledCopyIsProposedAndAnotherFolderIsAskedFirst) {
   const std::string program = MakeInstaller(Package("Appname=X\r\n", "", ""));
   const std::string installed = Path("Old") + kD + "X";
-  fakes_.installed.copies["X"] = {installed, true};
+  fakes_.installed.copies["X"] = {installed, true, ""};
   Show(program);
   EXPECT_EQ(form_->Text(C::eDestDir), installed);
   EXPECT_TRUE(form_->State(C::lInstalled).visible);

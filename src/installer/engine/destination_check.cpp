@@ -114,9 +114,9 @@ DestinationCheck CheckDestination(const std::string& folder, uint64_t needed,
   const int64_t available = free ? free(dest) : -1;
   if (available >= 0 && needed > static_cast<uint64_t>(available)) {
     return Refuse(DestinationFault::kNoRoom, dest,
-                  "There is not enough space on its drive: " + ByteSizeText(needed) +
-                      " required, " + ByteSizeText(static_cast<uint64_t>(available)) +
-                      " available.");
+                  "There is not enough space on " + platform::ExtractRoot(dest) + " for it: " +
+                      ByteSizeText(needed) + " (" + std::to_string(needed) + " bytes) required, " +
+                      ByteSizeText(static_cast<uint64_t>(available)) + " available.");
   }
   return {};
 }

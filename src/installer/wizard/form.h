@@ -167,8 +167,9 @@ class TForm1 {
   // container cannot be opened; an exception while a job file is read ends
   // the loading and reaches the caller.
   void LoadJob();
-  // The bytes the application's files need on disk (0 without a
-  // container); measured once, when first asked.
+  // The bytes the installation writes into the destination, as the
+  // unattended run counts them (space_needed.h; 0 without a container);
+  // measured once, when first asked.
   uint64_t NeededBytes();
 
   // The choices the Install page's Next hands to the installation: the
