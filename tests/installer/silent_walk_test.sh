@@ -188,7 +188,9 @@ wine_call "$tool" damage "$(winpath "$broken")" '\Programfiles\noise.bin' ||
 run 90 "$broken" /S '/LOG=C:\setup log.txt' '/D=C:\Apps\Broken'
 [ "$code" -eq 3 ] || fail "/S with a damaged container ended with $code, not 3"
 printf 'There was an error in the file copy.  Installation may not be complete\r\n\r\nReboot your system and try the installation again.\r\n\r\n' >"$tmp/copy-error.txt"
-cmp -n "$(stat -c %s "$tmp/copy-error.txt")" "$tmp/copy-error.txt" "$drive_c/setup log.txt" ||
+# The destination check's line comes first, then the copy error.
+[ "$(head -n 1 "$drive_c/setup log.txt")" = $'Destination C:\\Apps\\Broken: accepted\r' ] &&
+  tail -n +2 "$drive_c/setup log.txt" | cmp -s -n "$(stat -c %s "$tmp/copy-error.txt")" "$tmp/copy-error.txt" - ||
   fail "the log file holds: $(cat -A "$drive_c/setup log.txt" 2>&1)"
 grep -q 'noise.bin' "$drive_c/setup log.txt" || fail "the damaged file is not named: $(cat "$drive_c/setup log.txt")"
 [ -e "$(unix_of 'C:\Apps\Broken\after.exe.ran')" ] && fail "Postexec ran after the copy error"

@@ -144,6 +144,7 @@ fi
 wait "$app_pid"
 status=$?
 app_pid=""
-# A user's cancel (exit_codes.h).
-[ "$status" -eq 1602 ] || fail "the installer ended with exit code $status, not 1602"
+# A user's cancel (exit_codes.h): 1602, of which a Unix parent sees the low
+# 8 bits.
+[ "$status" -eq $((1602 & 255)) ] || fail "the installer ended with exit code $status, not 1602 (66)"
 echo "window test passed: Cancel ended the installer"

@@ -136,7 +136,9 @@ wait_exit() {
   wait "$app_pid"
   local status=$?
   app_pid=""
-  [ "$status" -eq "$expected" ] || fail "the installer ended with exit code $status, not $expected"
+  # A Unix parent sees the low 8 bits of a Windows exit code (1602: 66).
+  [ "$status" -eq $((expected & 255)) ] ||
+    fail "the installer ended with exit code $status, not $expected (low byte $((expected & 255)))"
 }
 
 
