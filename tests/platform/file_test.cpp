@@ -242,12 +242,18 @@ TEST(PlatformErrorTest, WriteFailureNamesTheWritesReason) {
     EXPECT_EQ(ClassifyOsError(WriteFailureCode(c.written)), c.reason) << c.written;
   }
   EXPECT_FALSE(OsErrorMessage(DiskFullOsError()).empty());
+}
 
-  // A device that is always full, where the system has one.
+// A write to a device that is always full, where the system has one.
+TEST(PlatformErrorTest, AWriteToAFullDeviceIsAFullDisk) {
   auto full = FileHandle::Open("/dev/full", FileAccess::kReadWrite, FileShare::kShared,
                                FileDisposition::kOpenExisting, false);
   if (full == nullptr) GTEST_SKIP() << "no always-full device /dev/full on this system";
-  fail_an_open();
+  // An earlier failure's code must not stand in for the write's.
+  EXPECT_EQ(
+      FileHandle::Open(std::string("no-such-folder-vor") + PathDelimiter() + "x",
+                       FileAccess::kReadOnly, FileShare::kShared, FileDisposition::kOpenExisting),
+      nullptr);
   const char bytes[16] = {};
   const int32_t written = full->Write(bytes, sizeof(bytes));
   EXPECT_LT(written, static_cast<int32_t>(sizeof(bytes)));
