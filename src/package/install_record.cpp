@@ -1,12 +1,13 @@
 #include "package/install_record.h"
 
 #include <cctype>
-#include <exception>
+#include <cstdint>
 
 #include "common/windows_names.h"
-#include "container/stream/stream.h"
 #include "package/install_error.h"
+#include "platform/file.h"
 #include "platform/fs.h"
+#include "platform/platform_error.h"
 
 namespace vor {
 
@@ -144,12 +145,21 @@ std::string InstallRecord::Text(const std::string& app_name) const {
 
 void InstallRecord::Save(const std::string& path, const std::string& app_name) const {
   const std::string text = Text(app_name);
-  try {
-    TDiskFileStream file(path, TDiskFileMode::kCreate);
-    file.WriteBuffer(text.data(), static_cast<int32_t>(text.size()));
-  } catch (const std::exception& e) {
-    // The same text, with a kind that tells this failure from the others.
-    throw EInstallError(InstallErrorKind::kLogWrite, e.what());
+  // The runtime's texts, each with the reason of the call that failed.
+  auto file = platform::FileHandle::Open(path, platform::FileAccess::kReadWrite,
+                                         platform::FileShare::kExclusive,
+                                         platform::FileDisposition::kCreateAlways, false);
+  if (file == nullptr) {
+    const uint32_t code = platform::LastOsError();
+    throw EInstallError(InstallErrorKind::kLogWrite,
+                        "Cannot create file \"" + path + "\". " + platform::OsErrorMessage(code));
+  }
+  const auto size = static_cast<int32_t>(text.size());
+  const int32_t written = file->Write(text.data(), size);
+  if (written != size) {
+    const uint32_t code = platform::WriteFailureCode(written);
+    throw EInstallError(InstallErrorKind::kLogWrite,
+                        "Cannot write file \"" + path + "\". " + platform::OsErrorMessage(code));
   }
 }
 

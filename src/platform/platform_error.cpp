@@ -14,4 +14,12 @@ ErrorKind KindOfOsError(uint32_t code) {
   }
 }
 
+uint32_t WriteFailureCode(int32_t written) {
+  const uint32_t code = LastOsError();
+  if (written < 0 && code != 0) return code;
+  // A short write that succeeded may leave an unrelated earlier code behind:
+  // only a failed call's code is its reason.
+  return DiskFullOsError();
+}
+
 }  // namespace vor::platform

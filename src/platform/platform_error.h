@@ -40,6 +40,14 @@ uint32_t LastOsError();
 std::string OsErrorText(uint32_t code);
 // OsErrorText, or "System error <code>" when the system keeps no text.
 std::string OsErrorMessage(uint32_t code);
+// The system's code for a disk with no room left (ERROR_DISK_FULL, ENOSPC).
+uint32_t DiskFullOsError();
+// Why a write that moved fewer bytes than asked failed (written: what it
+// returned, -1 when the call failed), asked right after the write, before
+// any other call can change the last error: the failed call's own code; the
+// full-disk code for a short write, or a failed one without a code (a file
+// takes fewer bytes than asked only when its disk is full).
+uint32_t WriteFailureCode(int32_t written);
 // Raises EPlatformError for LastOsError().
 [[noreturn]] void RaiseLastOsError();
 

@@ -57,6 +57,8 @@ std::string OsErrorMessage(uint32_t code) {
   return text;
 }
 
+uint32_t DiskFullOsError() { return ENOSPC; }
+
 void RaiseLastOsError() {
   const uint32_t code = LastOsError();
   throw EPlatformError(code, OsErrorMessage(code));

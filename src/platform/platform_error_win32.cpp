@@ -43,6 +43,8 @@ std::string OsErrorMessage(uint32_t code) {
   return text;
 }
 
+uint32_t DiskFullOsError() { return ERROR_DISK_FULL; }
+
 void RaiseLastOsError() {
   const uint32_t code = LastOsError();
   throw EPlatformError(code, OsErrorMessage(code));

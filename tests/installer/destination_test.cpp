@@ -58,7 +58,8 @@ TEST_F(DestinationTest, RefusalsNameTheFolderAndTheReason) {
       {"a file on the way", below_file, 10, 1 << 20, DestinationFault::kCannotCreate,
        "The folder cannot be created: " + Path("plain") + " is a file."},
       {"no room", dir_, 3 << 20, 1536, DestinationFault::kNoRoom,
-       "There is not enough space on its drive: 3.0 MB required, 1.5 KB available."},
+       "There is not enough space on " + platform::ExtractRoot(dir_) +
+           " for it: 3.0 MB (3145728 bytes) required, 1.5 KB available."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

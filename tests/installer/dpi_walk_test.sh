@@ -93,7 +93,7 @@ for dpi in 96 120 144 192; do
   fits Install
   shoot 5 install
   click bCancel
-  wait_exit
+  wait_exit 1602
   echo "$dpi DPI: window $width pixels wide, every page's text fits (texts measured:$counts)"
 done
 echo "dpi test passed: 96, 120, 144 and 192 DPI"

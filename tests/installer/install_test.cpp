@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/engine/exit_codes.h"
 #include "installer/installer_fixture.h"
 #include "platform/fs.h"
 
@@ -121,9 +122,11 @@ TEST_F(InstallTest, AFullRunCopiesLinksRegistersRunsAndLogs) {
   EXPECT_TRUE(form_->Enabled(C::bNext));
   EXPECT_FALSE(form_->Enabled(C::bBack));
   EXPECT_FALSE(form_->Enabled(C::bCancel));
+  EXPECT_EQ(form_->ExitCode(), kExitInstalled);
   form_->Click(C::bNext);
   EXPECT_EQ(fakes_.shell.launched.back().first, dest_ + kD + "x.exe");
   EXPECT_TRUE(form_->Closed());
+  EXPECT_EQ(form_->ExitCode(), kExitInstalled);
 }
 
 TEST_F(InstallTest, ThisUserOptionsOffAndNoMenuOrExecs) {
@@ -327,6 +330,13 @@ TEST_F(InstallTest, ACopyThatFailsIsReportedAndTheRunStopsThere) {
     const std::string log = Log();
     EXPECT_EQ(log.substr(0, Joined(copied).size()), Joined(copied));
     EXPECT_EQ(log.find("b.bin"), std::string::npos);
+    // The process fails as /S would; the first failure decides (without a
+    // container, its message came first), and the Cancel after it does not.
+    const int code = c.container ? kExitCopyError : kExitContainerError;
+    EXPECT_EQ(form_->ExitCode(), code);
+    form_->Click(C::bCancel);
+    EXPECT_TRUE(form_->Closed());
+    EXPECT_EQ(form_->ExitCode(), code);
     platform::RemoveDirectoryTree(Path("Apps"));
     fakes_ = testing::FakeServices();
     SetUpFolders();
@@ -347,6 +357,24 @@ TEST_F(InstallTest, AFailureThatEscapesStillWritesTheLogAndLeavesCancel) {
   EXPECT_TRUE(form_->Enabled(C::bCancel));
   form_->Click(C::bCancel);
   EXPECT_TRUE(form_->Closed());
+  EXPECT_EQ(form_->ExitCode(), kExitCopyError);
+}
+
+// Leaving the wizard before the installation ran is a user's cancel, with
+// the code deployment tools read as one; nothing is installed.
+TEST_F(InstallTest, CancelBeforeTheInstallationExitsAsCancelled) {
+  const std::string program = MakeInstaller(Package("Appname=X\r\n", "", ""));
+  for (const ControlId page : {C::tsIntro, C::tsLicense, C::tsReadme, C::tsOptions, C::tsinstall}) {
+    SCOPED_TRACE(Layout(page).name);
+    Show(program);
+    form_->SetText(C::eDestDir, dest_);
+    form_->SetActivePage(page);
+    form_->Click(C::bCancel);
+    EXPECT_TRUE(form_->Closed());
+    EXPECT_EQ(form_->ExitCode(), kExitCancelled);
+    EXPECT_EQ(kExitCancelled, 1602);
+    EXPECT_FALSE(platform::DirectoryExists(dest_));
+  }
 }
 
 // A user who may write neither the all-users folders nor the job's program
@@ -399,7 +427,7 @@ TEST_F(InstallTest, AUserWithoutRightsGetsHisOwnProgramsFolderProposed) {
 TEST_F(InstallTest, AnInstalledCopyIsProposedAndAnotherFolderIsAskedFirst) {
   const std::string program = MakeInstaller(Package("Appname=X\r\n", "", ""));
   const std::string installed = Path("Old") + kD + "X";
-  fakes_.installed.copies["X"] = {installed, true};
+  fakes_.installed.copies["X"] = {installed, true, ""};
   Show(program);
   EXPECT_EQ(form_->Text(C::eDestDir), installed);
   EXPECT_TRUE(form_->State(C::lInstalled).visible);

@@ -171,7 +171,7 @@ if read_only_folder "$common_unix"; then
   read_boxes
   [ -s "$tmp/boxes" ] && fail "the all-users test said something: $(cat "$tmp/boxes")"
   click bCancel
-  wait_exit
+  wait_exit 1602
   echo "an all-users folder that cannot be written to ($read_only_way) turns the choice to this user"
   writable_again
 else
@@ -223,5 +223,5 @@ diff "$tmp/logged" "$tmp/on-disk" >"$tmp/diff" ||
   fail "the log's files (<) and those on disk (>) differ: $(cat "$tmp/diff")"
 echo "a damaged file: the copy error with its cause, the copied files logged, the run stopped there"
 click bCancel
-wait_exit
+wait_exit 3  # the copy error decides, not the Cancel after it
 echo "install test passed"

@@ -180,7 +180,7 @@ echo "keyboard walk: every page by keys, licence unchanged by Tab, installed"
 
 start_setup "$setup"
 key Escape
-wait_exit
+wait_exit 1602
 echo "Escape on Intro ends the program"
 
 # --- 2. The destination check and the progress bar.

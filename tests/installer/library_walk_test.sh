@@ -76,7 +76,7 @@ case "$(text_of re1)" in
   *) fail "licence viewer shows '$(text_of re1)'" ;;
 esac
 click bCancel
-wait_exit
+wait_exit 1602
 [ -z "$(markers)" ] || fail "the wizard loaded planted libraries: $(markers)"
 echo "the wizard runs and loads none of: ${names[*]}"
 

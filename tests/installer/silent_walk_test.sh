@@ -8,9 +8,9 @@
 #     neither uninstall.exe nor an entry in the list of installed programs
 #     (the job has no Uninstall=1);
 #   a second /S run into a destination that cannot be made (below a file, on
-#     a missing drive) ends with exit code 3 and the folder named in the /LOG
-#     file, and leaves the first installation's files and shortcuts
-#     byte-identical;
+#     a missing drive) is refused before any change with exit code 5 and the
+#     reason in the /LOG file, and leaves the first installation's files and
+#     shortcuts byte-identical;
 #   /S /CURRENTUSER /NODESKTOP changes only the Programs folder and the
 #     desktop icon, and without /POSTEXEC opens nothing;
 #   /S with a damaged file in the container ends with exit code 3 and the
@@ -138,8 +138,9 @@ has_entry HKLM && fail "an entry was written without Uninstall=1: $(cat "$tmp/re
 has_entry HKCU && fail "an entry was written without Uninstall=1: $(cat "$tmp/reg.txt")"
 echo "/S /D=: files, install.log, shortcuts, registration and Postexec as the wizard's; every step in /LOG"
 
-# 1b. A second run into a destination that cannot be made: nothing of the
-#     first installation changes, exit code 3, the folder named in the log.
+# 1b. A second run into a destination that cannot be made: refused before
+#     any change (the wizard's check on leaving Options), exit code 5, the
+#     reason in the log; nothing of the first installation changes.
 first_state() {
   (cd "$drive_c/Apps/T X" && find . -type f ! -name '*.ran' ! -name '*.registered' -print0 |
     sort -z | xargs -0 sha256sum)
@@ -151,19 +152,19 @@ first_state() {
 }
 first_state >"$tmp/first.sums"
 printf 'not a folder' >"$drive_c/a-file.txt"
-for case in 'C:\a-file.txt\Kartograph|C:\a-file.txt' 'Q:\Nowhere\Kartograph|Q:\Nowhere'; do
+for case in 'C:\a-file.txt\Kartograph|The folder cannot be created: C:\a-file.txt is a file.' \
+  'Q:\Nowhere\Kartograph|The drive Q:\ does not exist.'; do
   IFS='|' read -r bad named <<<"$case"
   rm -f "$drive_c/bad.txt"
   run 90 "$setup" /S /POSTEXEC '/LOG=C:\bad.txt' "/D=$bad"
-  [ "$code" -eq 3 ] || fail "/S into $bad ended with $code, not 3"
+  [ "$code" -eq 5 ] || fail "/S into $bad ended with $code, not 5"
   tr -d '\r' <"$drive_c/bad.txt" >"$tmp/bad.txt"
-  grep -qF 'There was an error in the file copy.' "$tmp/bad.txt" || fail "no copy error: $(cat "$tmp/bad.txt")"
-  grep -qF "The folder \"$named\" cannot be created: " "$tmp/bad.txt" ||
-    fail "the cause is not named for $bad: $(cat "$tmp/bad.txt")"
+  grep -qxF "Cannot install into \"$bad\"." "$tmp/bad.txt" || fail "no refusal: $(cat "$tmp/bad.txt")"
+  grep -qxF "$named" "$tmp/bad.txt" || fail "the cause is not named for $bad: $(cat "$tmp/bad.txt")"
   first_state >"$tmp/now.sums"
   cmp -s "$tmp/first.sums" "$tmp/now.sums" ||
     fail "a run into $bad changed the first installation: $(diff "$tmp/first.sums" "$tmp/now.sums")"
-  echo "/S into $bad: exit 3, cause '$(grep -F 'The folder' "$tmp/bad.txt")', the first installation unchanged"
+  echo "/S into $bad: exit 5, cause '$named', the first installation unchanged"
 done
 rm -f "$drive_c/a-file.txt"
 
@@ -188,7 +189,9 @@ wine_call "$tool" damage "$(winpath "$broken")" '\Programfiles\noise.bin' ||
 run 90 "$broken" /S '/LOG=C:\setup log.txt' '/D=C:\Apps\Broken'
 [ "$code" -eq 3 ] || fail "/S with a damaged container ended with $code, not 3"
 printf 'There was an error in the file copy.  Installation may not be complete\r\n\r\nReboot your system and try the installation again.\r\n\r\n' >"$tmp/copy-error.txt"
-cmp -n "$(stat -c %s "$tmp/copy-error.txt")" "$tmp/copy-error.txt" "$drive_c/setup log.txt" ||
+# The destination check's line comes first, then the copy error.
+[ "$(head -n 1 "$drive_c/setup log.txt")" = $'Destination C:\\Apps\\Broken: accepted\r' ] &&
+  tail -n +2 "$drive_c/setup log.txt" | cmp -s -n "$(stat -c %s "$tmp/copy-error.txt")" "$tmp/copy-error.txt" - ||
   fail "the log file holds: $(cat -A "$drive_c/setup log.txt" 2>&1)"
 grep -q 'noise.bin' "$drive_c/setup log.txt" || fail "the damaged file is not named: $(cat "$drive_c/setup log.txt")"
 [ -e "$(unix_of 'C:\Apps\Broken\after.exe.ran')" ] && fail "Postexec ran after the copy error"
@@ -341,7 +344,7 @@ expect_state "this user from /CURRENTUSER" cbThisUser 5 1
 expect_state "desktop icon with /NODESKTOP" cbDesktop 5 0
 expect_state "Quick Launch icon" cbQuick 5 1
 click bCancel
-wait_exit
+wait_exit 1602
 "$wine" "$setup" /BOGUS >"$tmp/app.log" 2>&1 &
 app_pid=$!
 usage_seen() { read_boxes && grep -q "Unknown switch: /BOGUS" "$tmp/boxes"; }
@@ -379,4 +382,29 @@ if [ -e "$d3" ]; then
   [ "$left" = "./uninstall.exe " ] || fail "after the removal with its window D holds: $left"
 fi
 echo "the removal with its window: the question, then '$(grep -oF 'Tester has been removed.' "$tmp/boxes")' with what went"
+# 9. Versions: with 2.0 installed, /S of 1.0 is refused before any change
+#    with exit code 6 and the reason in the /LOG file; /FORCE installs it.
+printf "${job}Uninstall=1\r\nVersion=2.0\r\n" >"$pkg/JOB.INI"
+pack "$tmp/V2.exe"
+printf "${job}Uninstall=1\r\nVersion=1.0\r\n" >"$pkg/JOB.INI"
+pack "$tmp/V1.exe"
+printf "${job}Uninstall=1\r\n" >"$pkg/JOB.INI"
+run 90 "$tmp/V2.exe" /S '/D=C:\Apps\Versions'
+[ "$code" -eq 0 ] || fail "/S of version 2.0 ended with $code"
+dv="$drive_c/Apps/Versions"
+(cd "$dv" && sha256sum install.log uninstall.exe Tester.exe) >"$tmp/v2.sums"
+display_version() { "$wine" reg query "HKLM\\$entry_key" /v DisplayVersion 2>/dev/null | tr -d '\r'; }
+run 90 "$tmp/V1.exe" /S '/LOG=C:\downgrade.txt'
+[ "$code" -eq 6 ] || fail "/S of 1.0 over 2.0 ended with $code, not 6"
+grep -qF 'Tester 2.0 is installed in C:\Apps\Versions; version 1.0 is older and was not installed.' \
+  "$drive_c/downgrade.txt" || fail "no reason in the log: $(cat "$drive_c/downgrade.txt")"
+(cd "$dv" && sha256sum install.log uninstall.exe Tester.exe) | cmp -s - "$tmp/v2.sums" ||
+  fail "the refused downgrade changed the installation"
+display_version | grep -qE 'DisplayVersion +REG_SZ +2\.0$' || fail "the entry: $(display_version)"
+run 90 "$tmp/V1.exe" /S /FORCE
+[ "$code" -eq 0 ] || fail "/S /FORCE of 1.0 over 2.0 ended with $code"
+display_version | grep -qE 'DisplayVersion +REG_SZ +1\.0$' || fail "the forced entry: $(display_version)"
+echo "a downgrade under /S: refused with exit 6 and its reason, the installation unchanged; /FORCE installs it"
+VOR_TEST_SERVER_RESULT=0 run 90 'C:\Apps\Versions\uninstall.exe' /U /S
+[ "$code" -eq 0 ] || fail "the removal of the versions' installation ended with $code"
 echo "silent installation and removal: all cases passed"

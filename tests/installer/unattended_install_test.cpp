@@ -9,9 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "container/coffer.h"
+#include "installer/engine/copy_meter.h"
+#include "installer/engine/destination_check.h"
+#include "installer/engine/exit_codes.h"
 #include "installer/engine/installed_copy.h"
 #include "installer/engine/notes.h"
+#include "installer/engine/space_needed.h"
 #include "installer/engine/uninstall_entry.h"
+#include "installer/engine/uninstaller_image.h"
 #include "installer/installer_fixture.h"
 #include "installer/uninstall_entries.h"
 #include "platform/fs.h"
@@ -58,7 +64,8 @@ class UnattendedInstallTest : public testing::InstallerTest {
     const InstallerCommandLine command_line = ParseCommandLine(arguments);
     EXPECT_TRUE(command_line.silent);
     log_ = std::make_unique<SilentLog>(command_line.log_file);
-    return RunUnattendedInstallation(program, command_line, fakes_.shell, *log_, &fakes_.installed);
+    return RunUnattendedInstallation(program, command_line, fakes_.shell, *log_, &fakes_.installed,
+                                     fakes_.free_bytes);
   }
 
   std::vector<std::string> LinkFiles() {
@@ -218,7 +225,8 @@ TEST_F(UnattendedInstallTest, ALogFileThatCannotBeWrittenFailsACleanRun) {
   platform::RemoveDirectoryTree(Path("Apps"));
   EXPECT_EQ(RunSilent(program, "/S /LOG=" + Path("log.txt") + " /D=" + dest_), kExitInstalled);
   const std::string folder = fakes_.shell.common_programs + kD + "T" + kD;
-  EXPECT_EQ(ReadAll(Path("log.txt")), "Copy into " + dest_ +
+  EXPECT_EQ(ReadAll(Path("log.txt")), "Destination " + dest_ + ": accepted\r\n" + "Copy into " +
+                                          dest_ +
                                           ": 2 files\r\n"
                                           "Start-menu folder " +
                                           folder +
@@ -284,7 +292,7 @@ TEST_F(UnattendedInstallTest, AnInstalledCopyDecidesTheFolderUnlessForced) {
     SCOPED_TRACE(c.arguments);
     fakes_ = testing::FakeServices();
     SetUpFolders();
-    fakes_.installed.copies["T"] = {installed, false};
+    fakes_.installed.copies["T"] = {installed, false, ""};
     EXPECT_EQ(RunSilent(program, c.arguments), c.code);
     for (const std::string& folder : {installed, dest_}) {
       EXPECT_EQ(platform::FileExists(folder + kD + "t.exe"), folder == c.folder) << folder;
@@ -337,6 +345,155 @@ TEST_F(UnattendedInstallTest, UninstallKeyAddsTheUninstallerAndLeavesTheLogAlone
   ASSERT_EQ(log_->Messages().size(), 1u);
   EXPECT_EQ(ReadAll(dest_ + kD + "t.exe"), "program");
   EXPECT_TRUE(platform::FileExists(dest_ + kD + "install.log"));
+}
+
+// /S checks the destination as the wizard does before any change: the room
+// counts the files, the uninstaller and install.log, and a refusal ends
+// with its own code, its reason in the /LOG file and nothing on disk.
+TEST_F(UnattendedInstallTest, TheDestinationIsCheckedBeforeAnyChange) {
+  // Both programs are made as setup.exe: the first is kept under its own name.
+  const std::string with_uninstaller = Path("with-uninstaller.exe");
+  ASSERT_TRUE(WriteAll(with_uninstaller, ReadAll(Program("Uninstall=1\r\n"))));
+  const std::string program = Program();
+  uint64_t files = 0;
+  uint64_t log_bound = 0;
+  {
+    const std::unique_ptr<TCoffer> container = OpenJobContainer(program);
+    Job job;
+    ReadJob(*container, &job);
+    const ProgramFilesSizes sizes = MeasureProgramFiles(*container);
+    files = sizes.total;
+    log_bound = InstallLogBytes(job, sizes);
+    // The uninstaller adds its program, nothing else.
+    const std::unique_ptr<TCoffer> other = OpenJobContainer(with_uninstaller);
+    Job other_job;
+    ReadJob(*other, &other_job);
+    EXPECT_EQ(InstallationBytes(*other, other_job, with_uninstaller),
+              files + log_bound + static_cast<uint64_t>(ProgramImageSize(with_uninstaller)));
+  }
+  ASSERT_EQ(files, 11u);  // "program" and "text"
+  const uint64_t image = static_cast<uint64_t>(ProgramImageSize(with_uninstaller));
+  ASSERT_TRUE(WriteAll(Path("plain"), "x"));
+  const std::string below_file = Path("plain") + kD + "T";
+  struct Case {
+    const char* what;
+    std::string program;
+    std::string dest;
+    int64_t free;  // -1: the room cannot be told
+    int code;
+    std::string reason;  // the refusal's second line; "" when accepted
+  };
+  const auto no_room = [&](uint64_t needed, int64_t free) {
+    return "There is not enough space on " + platform::ExtractRoot(dest_) +
+           " for it: " + ByteSizeText(needed) + " (" + std::to_string(needed) +
+           " bytes) required, " + ByteSizeText(static_cast<uint64_t>(free)) + " available.";
+  };
+  const auto free = [](uint64_t bytes) { return static_cast<int64_t>(bytes); };
+  const uint64_t all = files + image + log_bound;
+  const Case cases[] = {
+      {"an empty drive", program, dest_, 0, kExitDestinationRefused, no_room(files + log_bound, 0)},
+      {"room for the files only", program, dest_, free(files), kExitDestinationRefused,
+       no_room(files + log_bound, free(files))},
+      {"room for the files and the log", program, dest_, free(files + log_bound), kExitInstalled,
+       ""},
+      {"the files and the log fit, the uninstaller does not", with_uninstaller, dest_,
+       free(files + log_bound), kExitDestinationRefused, no_room(all, free(files + log_bound))},
+      {"the uninstaller fits, the log does not", with_uninstaller, dest_, free(all - 1),
+       kExitDestinationRefused, no_room(all, free(all - 1))},
+      {"a file where the folder would be", program, below_file, -1, kExitDestinationRefused,
+       "The folder cannot be created: " + Path("plain") + " is a file."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fakes_ = testing::FakeServices();
+    SetUpFolders();
+    fakes_.free_bytes = [&c](const std::string&) { return c.free; };
+    const std::string log_file = Path("log.txt");
+    EXPECT_EQ(RunSilent(c.program, "/S /LOG=" + log_file + " /D=" + c.dest), c.code)
+        << ReadAll(log_file);
+    if (c.reason.empty()) {
+      EXPECT_TRUE(platform::FileExists(c.dest + kD + "t.exe"));
+      // The bound holds: install.log is no longer than counted.
+      EXPECT_LE(ReadAll(c.dest + kD + "install.log").size(), log_bound);
+    } else {
+      const std::string message = "Cannot install into \"" + c.dest + "\".\r" + c.reason;
+      EXPECT_EQ(log_->Messages(), std::vector<std::string>{message});
+      EXPECT_NE(ReadAll(log_file).find(LogLines(message)), std::string::npos);
+      // Nothing was made: no folder, file, shortcut or server.
+      EXPECT_FALSE(platform::DirectoryExists(Path("Apps")));
+      EXPECT_EQ(ReadAll(Path("plain")), "x");
+      EXPECT_TRUE(fakes_.shell.FakeLink().saved.empty());
+      EXPECT_TRUE(fakes_.shell.created_folders.empty());
+    }
+    platform::DeleteFile(log_file);
+    platform::RemoveDirectoryTree(Path("Apps"));
+  }
+}
+
+TEST(VersionOrderTest, DottedNumbersCompareByTheirParts) {
+  const struct {
+    const char* version;
+    const char* other;
+    VersionOrder order;
+  } cases[] = {
+      {"1.10", "1.9", VersionOrder::kNewer},
+      {"1.9", "1.10", VersionOrder::kOlder},
+      {"2.0", "2", VersionOrder::kSame},
+      {"1.0.1", "1", VersionOrder::kNewer},
+      {" 3.2 ", "3.2", VersionOrder::kSame},
+      {"1.0", "2.0", VersionOrder::kOlder},
+      {"10", "9.99", VersionOrder::kNewer},
+      // Not a dotted number: the order is unknown, and refuses nothing.
+      {"", "1.0", VersionOrder::kUnknown},
+      {"1.0", "", VersionOrder::kUnknown},
+      {"1.0 beta", "1.0", VersionOrder::kUnknown},
+      {"1..2", "1.2", VersionOrder::kUnknown},
+      {"v2", "1", VersionOrder::kUnknown},
+      {"1.", "1", VersionOrder::kUnknown},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CompareVersions(c.version, c.other), c.order) << c.version << " : " << c.other;
+  }
+}
+
+// Version= against the installed entry's version: an older one is refused
+// under /S unless /FORCE, with its own code and a line in the log; the same
+// one installs again (a repair), a newer one upgrades, and a version that
+// cannot be read refuses nothing.
+TEST_F(UnattendedInstallTest, ADowngradeIsRefusedUnlessForced) {
+  struct Case {
+    const char* installed;
+    const char* job;
+    bool force;
+    int code;
+  };
+  const Case cases[] = {
+      {"2.0", "1.0", false, kExitDowngradeRefused}, {"1.10", "1.9", false, kExitDowngradeRefused},
+      {"2.0", "1.0", true, kExitInstalled},         {"1.0", "1.0", false, kExitInstalled},
+      {"1.9", "1.10", false, kExitInstalled},       {"", "1.0", false, kExitInstalled},
+      {"2.0", "", false, kExitInstalled},           {"2.0 beta", "1.0", false, kExitInstalled},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.installed) + " installed, job " + c.job +
+                 (c.force ? " /FORCE" : ""));
+    fakes_ = testing::FakeServices();
+    SetUpFolders();
+    fakes_.installed.copies["T"] = {dest_, false, c.installed};
+    const std::string program =
+        Program(*c.job != '\0' ? "Version=" + std::string(c.job) + "\r\n" : std::string());
+    EXPECT_EQ(RunSilent(program, std::string("/S ") + (c.force ? "/FORCE " : "") + "/D=" + dest_),
+              c.code);
+    if (c.code == kExitDowngradeRefused) {
+      EXPECT_EQ(log_->Messages(),
+                std::vector<std::string>{DowngradeRefusal("T", c.installed, dest_, c.job)});
+      EXPECT_FALSE(platform::DirectoryExists(dest_));
+      EXPECT_TRUE(fakes_.shell.FakeLink().saved.empty());
+    } else {
+      EXPECT_TRUE(log_->Messages().empty());
+      EXPECT_EQ(ReadAll(dest_ + kD + "t.exe"), "program");
+    }
+    platform::RemoveDirectoryTree(Path("Apps"));
+  }
 }
 
 }  // namespace

@@ -89,6 +89,8 @@ TEST_F(UninstallRunTest, TheQuestionComesFirstAndNoTouchesNothing) {
   dialogs_.answer = false;
   UninstallRunResult r = Run("/U", dest_ + Native("/uninstall.exe"), true);
   EXPECT_TRUE(r.declined);
+  EXPECT_EQ(r.exit_code, kUninstallCancelled);  // a user's cancel, as deployment tools read it
+  EXPECT_EQ(r.exit_code, 1602);
   EXPECT_FALSE(r.remove_program);
   EXPECT_EQ(dialogs_.questions, std::vector<std::string>{"Remove T and all of its components?"});
   EXPECT_TRUE(system_.calls.empty());

@@ -146,5 +146,7 @@ fi
 wait "$app_pid"
 status=$?
 app_pid=""
-[ "$status" -eq 0 ] || fail "the installer ended with exit code $status"
+# The program without a container: its failure to open it decides the exit
+# code (exit_codes.h), not the Cancel after it.
+[ "$status" -eq 2 ] || fail "the installer ended with exit code $status, not 2"
 echo "window test passed: Cancel ended the installer"

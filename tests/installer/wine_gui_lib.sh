@@ -16,7 +16,8 @@
 #   click <control>                   the middle of the control, as read last
 #   shoot <n> <name>                  <build>/<$shot_prefix>-<n>-<name>.png
 #                                     ($shot_prefix: installer-page by default)
-#   wait_exit                         the started installer ends with code 0
+#   wait_exit [code]                  the started installer ends with code (0;
+#                                     1602 after Cancel, exit_codes.h)
 #   winpath <unix path>               the Windows form of a path
 #   unix_of <windows path>            the Unix form of a path
 #   type_destination <text>           types text over the destination box's
@@ -175,11 +176,14 @@ shoot() { # shoot <n> <name>: the window as shown now
   echo "screenshot: $out"
 }
 wait_exit() {
+  local expected="${1:-0}"
   wait_for 30 bash -c "! kill -0 $app_pid" || fail "the installer still runs 30 seconds after Cancel"
   wait "$app_pid"
   local status=$?
   app_pid=""
-  [ "$status" -eq 0 ] || fail "the installer ended with exit code $status"
+  # A Unix parent sees the low 8 bits of a Windows exit code (1602: 66).
+  [ "$status" -eq $((expected & 255)) ] ||
+    fail "the installer ended with exit code $status, not $expected (low byte $((expected & 255)))"
 }
 
 

@@ -3,7 +3,7 @@
 #
 # 1. A stub without a container: the box "Cannot open file '<path>'" shows
 #    exactly once; after OK the window is on the Intro page with its resource
-#    texts and Next enabled; Cancel ends the program with exit code 0.
+#    texts and Next enabled; Cancel ends the program with exit code 2 (no container).
 # 2. An installer built by vorpack from a small test package: the walk
 #    Intro -> License (Next disabled until Agree) -> Readme -> Options ->
 #    Install by mouse clicks, every page's controls read back through the
@@ -44,7 +44,7 @@ expect "title without a job" "$(text_of lTitle)" "lTitle"
 expect "caption without a job" "$(text_of Form1)" "VOR Installer"
 expect_state "Next without a job" bNext 3 1
 click bCancel
-wait_exit
+wait_exit 2  # the container could not be opened
 echo "no container: one box, Intro page, Cancel ends the program"
 
 # --- 2. The walk through an installer with a job.
@@ -156,5 +156,5 @@ shoot 5 install
 read_boxes
 expect "boxes during the walk" "$(wc -l <"$tmp/boxes")" 0
 click bCancel
-wait_exit
+wait_exit 1602
 echo "wizard test passed: Intro, License, Readme, Options and Install pages walked"

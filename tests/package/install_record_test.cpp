@@ -64,11 +64,17 @@ TEST_F(InstallRecordFileTest, WhatTheWriterSavesTheParserReadsBack) {
   }
 
   // A record that cannot be written says so with its kind.
+  const std::string unwritable = platform::JoinDiskPath(Path("missing"), kInstallLogName);
   try {
-    record.Save(platform::JoinDiskPath(Path("missing"), kInstallLogName), "App");
+    record.Save(unwritable, "App");
     ADD_FAILURE() << "saved into a folder that does not exist";
   } catch (const EInstallError& e) {
     EXPECT_EQ(e.Kind(), InstallErrorKind::kLogWrite);
+    // The runtime's text with the reason of the call that failed.
+    const std::string start = "Cannot create file \"" + unwritable + "\". ";
+    const std::string text = e.what();
+    EXPECT_EQ(text.substr(0, start.size()), start);
+    EXPECT_GT(text.size(), start.size()) << "no reason given";
   }
 }
 

@@ -231,5 +231,50 @@ TEST(PlatformErrorTest, RaiseCarriesCodeAndSystemText) {
   }
 }
 
+// The reason of a write is the write's own: a failed call keeps its code,
+// and a short write, which the system gives without a code when the disk is
+// full, is a full disk even when an earlier call left another code behind.
+TEST(PlatformErrorTest, WriteFailureNamesTheWritesReason) {
+  EXPECT_EQ(ClassifyOsError(DiskFullOsError()), OsErrorClass::kDiskFull);
+  const auto fail_an_open = [] {
+    EXPECT_EQ(
+        FileHandle::Open(std::string("no-such-folder-vor") + PathDelimiter() + "x",
+                         FileAccess::kReadOnly, FileShare::kShared, FileDisposition::kOpenExisting),
+        nullptr);
+    return LastOsError();
+  };
+  const uint32_t not_found = fail_an_open();
+  ASSERT_EQ(ClassifyOsError(not_found), OsErrorClass::kNotFound);
+  const struct {
+    int32_t written;
+    OsErrorClass reason;
+  } cases[] = {
+      {-1, OsErrorClass::kNotFound},  // the failed call's own code
+      {0, OsErrorClass::kDiskFull},   // short: the earlier code is not its reason
+      {100, OsErrorClass::kDiskFull},
+  };
+  for (const auto& c : cases) {
+    fail_an_open();
+    EXPECT_EQ(ClassifyOsError(WriteFailureCode(c.written)), c.reason) << c.written;
+  }
+  EXPECT_FALSE(OsErrorMessage(DiskFullOsError()).empty());
+}
+
+// A write to a device that is always full, where the system has one.
+TEST(PlatformErrorTest, AWriteToAFullDeviceIsAFullDisk) {
+  auto full = FileHandle::Open("/dev/full", FileAccess::kReadWrite, FileShare::kShared,
+                               FileDisposition::kOpenExisting, false);
+  if (full == nullptr) GTEST_SKIP() << "no always-full device /dev/full on this system";
+  // An earlier failure's code must not stand in for the write's.
+  EXPECT_EQ(
+      FileHandle::Open(std::string("no-such-folder-vor") + PathDelimiter() + "x",
+                       FileAccess::kReadOnly, FileShare::kShared, FileDisposition::kOpenExisting),
+      nullptr);
+  const char bytes[16] = {};
+  const int32_t written = full->Write(bytes, sizeof(bytes));
+  EXPECT_LT(written, static_cast<int32_t>(sizeof(bytes)));
+  EXPECT_EQ(ClassifyOsError(WriteFailureCode(written)), OsErrorClass::kDiskFull);
+}
+
 }  // namespace
 }  // namespace vor::platform

@@ -23,9 +23,9 @@ DestinationCheck Refuse(DestinationFault fault, const std::string& folder,
   return {fault, "Cannot install into \"" + folder + "\".\r" + reason};
 }
 
-// The system's reason for the last failed call, as a sentence.
-std::string SystemReason() {
-  std::string text = platform::OsErrorMessage(platform::LastOsError());
+// The system's reason for code, as a sentence.
+std::string SystemReason(uint32_t code = platform::LastOsError()) {
+  std::string text = platform::OsErrorMessage(code);
   if (!text.empty() && text.back() != '.') text += '.';
   return text;
 }
@@ -55,8 +55,10 @@ std::string ProbeWrite(const std::string& folder) {
                                            platform::FileDisposition::kCreateNew, false);
     if (file == nullptr) return "No file can be written there: " + SystemReason();
     const char byte = 'v';
-    const bool written = file->Write(&byte, 1) == 1;
-    const std::string reason = written ? std::string() : SystemReason();
+    const int32_t moved = file->Write(&byte, 1);
+    const bool written = moved == 1;
+    const std::string reason =
+        written ? std::string() : SystemReason(platform::WriteFailureCode(moved));
     file.reset();
     platform::DeleteFile(path);
     if (!written) return "No file can be written there: " + reason;
@@ -112,9 +114,9 @@ DestinationCheck CheckDestination(const std::string& folder, uint64_t needed,
   const int64_t available = free ? free(dest) : -1;
   if (available >= 0 && needed > static_cast<uint64_t>(available)) {
     return Refuse(DestinationFault::kNoRoom, dest,
-                  "There is not enough space on its drive: " + ByteSizeText(needed) +
-                      " required, " + ByteSizeText(static_cast<uint64_t>(available)) +
-                      " available.");
+                  "There is not enough space on " + platform::ExtractRoot(dest) + " for it: " +
+                      ByteSizeText(needed) + " (" + std::to_string(needed) + " bytes) required, " +
+                      ByteSizeText(static_cast<uint64_t>(available)) + " available.");
   }
   return {};
 }

@@ -17,13 +17,14 @@ enum class DestinationFault {
   kNoDrive,       // the drive (or root) of the folder does not exist
   kCannotCreate,  // the folder or one of its parents cannot be made
   kNotWritable,   // no file can be written in the folder
-  kNoRoom,        // the drive has fewer free bytes than the files need
+  kNoRoom,        // the drive has fewer free bytes than the installation needs
 };
 
 struct DestinationCheck {
   DestinationFault fault = DestinationFault::kNone;
-  // "Cannot install into "<folder>"." and on its own line the reason; empty
-  // when there is no fault.
+  // "Cannot install into "<folder>"." and on its own line the reason ("There
+  // is not enough space on <drive> for it: <size> (<n> bytes) required,
+  // <size> available." when there is no room); empty when there is no fault.
   std::string message;
 };
 

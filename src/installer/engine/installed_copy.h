@@ -12,6 +12,7 @@ namespace vor {
 struct InstalledCopy {
   std::string folder;  // its InstallLocation, without a trailing delimiter
   bool all_users = false;
+  std::string version;  // its DisplayVersion; "" when it has none
 };
 
 // Where installed copies are looked up; the registry, or a fake in tests.
@@ -29,6 +30,13 @@ class RegistryInstalledPrograms : public IInstalledPrograms {
   bool Find(const std::string& app_name, InstalledCopy* copy) override;
 };
 
+// How a version stands to another, both read as dotted numbers ("1.10" is
+// newer than "1.9", "2" the same as "2.0"; blanks around the whole are
+// ignored). kUnknown when either is empty or not such a number: a version
+// that cannot be read refuses nothing.
+enum class VersionOrder { kOlder, kSame, kNewer, kUnknown };
+VersionOrder CompareVersions(const std::string& version, const std::string& other);
+
 // Whether two folders are one: without regard to case or trailing
 // delimiters, as the entry's folder is compared on removal.
 bool SameInstallFolder(const std::string& a, const std::string& b);
@@ -38,6 +46,10 @@ std::string InstalledFolderLine(const std::string& app_name, const std::string& 
 // The wizard's Yes/No question before installing into another folder.
 std::string ReinstallQuestion(const std::string& app_name, const std::string& installed,
                               const std::string& destination);
+// The unattended run's refusal of an older version than the installed one
+// without /FORCE.
+std::string DowngradeRefusal(const std::string& app_name, const std::string& installed_version,
+                             const std::string& folder, const std::string& version);
 // The unattended run's refusal of another folder without /FORCE.
 std::string ReinstallRefusal(const std::string& app_name, const std::string& installed,
                              const std::string& destination);

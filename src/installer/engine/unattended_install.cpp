@@ -2,11 +2,15 @@
 // installation run, its notes logged.
 #include "installer/engine/unattended_install.h"
 
+#include <cstdint>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include "container/coffer.h"
+#include "installer/engine/destination_check.h"
 #include "installer/engine/exit_codes.h"
+#include "installer/engine/space_needed.h"
 #include "package/install_error.h"
 #include "platform/fs.h"
 
@@ -25,13 +29,35 @@ class LoggedProgress : public IInstallProgress {
   SilentLog& log_;
 };
 
-// False (and said in log) when the run must not go on: the application is
-// installed in another folder than /D= names, and /FORCE is not given.
-// Without /D= the run goes into the installed folder.
+// False (and said in log) when the run must not go on: the installed
+// version is newer than the job's, or the application is installed in
+// another folder than /D= names, and /FORCE is not given. Without /D= the
+// run goes into the installed folder; the same version installs again over
+// it as a repair.
 bool CheckInstalledCopy(const Job& job, const InstallerCommandLine& command_line,
                         IInstalledPrograms& installed, InstallOptions* options, SilentLog& log) {
   InstalledCopy copy;
   if (!installed.Find(job.AppName(), &copy)) return true;
+  const std::string version = job.Value(job_key::kVersion);
+  switch (CompareVersions(version, copy.version)) {
+    case VersionOrder::kOlder:
+      if (!command_line.force) {
+        log.Add(DowngradeRefusal(job.AppName(), copy.version, copy.folder, version),
+                kExitDowngradeRefused);
+        return false;
+      }
+      log.Step("Installed version " + copy.version + " is newer than " + version +
+               ": /FORCE given, installing the older one");
+      break;
+    case VersionOrder::kSame:
+      log.Step("Installed version " + copy.version + ": the same, installing it again");
+      break;
+    case VersionOrder::kNewer:
+      log.Step("Installed version " + copy.version + ": upgrading to " + version);
+      break;
+    case VersionOrder::kUnknown:
+      break;  // a version that cannot be read refuses nothing
+  }
   if (!command_line.has_dest_dir) {
     options->destination = copy.folder;
     log.Step("Installed already in " + copy.folder + ": installing there");
@@ -49,8 +75,34 @@ bool CheckInstalledCopy(const Job& job, const InstallerCommandLine& command_line
   return false;
 }
 
+// The wizard's check when leaving Options, made before anything is
+// written: the drive, the folder, a file written in it, and room for the
+// files, the uninstaller and install.log. False (and said in log) when the
+// destination is refused; the check leaves nothing behind.
+bool DestinationAccepted(TCoffer& container, const Job& job, const InstallOptions& options,
+                         const FreeBytesQuery& free_bytes, SilentLog& log) {
+  uint64_t needed = 0;
+  try {
+    needed = InstallationBytes(container, job, options.program_path);
+  } catch (const std::exception& e) {
+    // A package that cannot be measured needs nothing here, as in the
+    // wizard; the copy then meets and reports what is wrong with it.
+    log.Step(std::string("Space needed: not measured: ") + e.what());
+  }
+  const DestinationCheck check = CheckDestination(options.destination, needed, free_bytes);
+  if (check.fault != DestinationFault::kNone) {
+    log.Add(check.message, kExitDestinationRefused);
+    log.Step("The installation stopped before any change");
+    return false;
+  }
+  log.Step("Destination " + platform::WithoutTrailingDelimiters(options.destination) +
+           ": accepted");
+  return true;
+}
+
 void Run(const std::string& program_path, const InstallerCommandLine& command_line,
-         IShellServices& shell, SilentLog& log, IInstalledPrograms& installed) {
+         IShellServices& shell, SilentLog& log, IInstalledPrograms& installed,
+         const FreeBytesQuery& free_bytes) {
   std::unique_ptr<TCoffer> container;
   try {
     container = OpenJobContainer(program_path);
@@ -78,6 +130,7 @@ void Run(const std::string& program_path, const InstallerCommandLine& command_li
     log.Add("The installation stopped before the page tsinstall", kExitCopyError);
     return;
   }
+  if (!DestinationAccepted(*container, job, options, free_bytes, log)) return;
   LoggedProgress progress(log);
   try {
     RunInstallation(job, container.get(), options, shell, progress);
@@ -117,10 +170,12 @@ InstallOptions UnattendedOptions(const Job& job, const InstallerCommandLine& com
 
 int RunUnattendedInstallation(const std::string& program_path,
                               const InstallerCommandLine& command_line, IShellServices& shell,
-                              SilentLog& log, IInstalledPrograms* installed) {
+                              SilentLog& log, IInstalledPrograms* installed,
+                              const FreeBytesQuery& free_bytes) {
   log.Start();
   RegistryInstalledPrograms registry;
-  Run(program_path, command_line, shell, log, installed != nullptr ? *installed : registry);
+  Run(program_path, command_line, shell, log, installed != nullptr ? *installed : registry,
+      free_bytes ? free_bytes : FreeBytesQuery(FreeBytesAt));
   return log.ExitCode();
 }
 

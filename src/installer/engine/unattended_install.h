@@ -7,6 +7,7 @@
 #include <string>
 
 #include "installer/engine/command_line.h"
+#include "installer/engine/destination_check.h"
 #include "installer/engine/installation.h"
 #include "installer/engine/installed_copy.h"
 #include "installer/engine/silent_log.h"
@@ -28,10 +29,17 @@ InstallOptions UnattendedOptions(const Job& job, const InstallerCommandLine& com
 // only when the command line leaves the choice to it). When the job's
 // application is installed already (installed; null: the registry), the
 // run goes into its folder without /D=, and with /D= naming another folder
-// only with /FORCE: else it ends with kExitUsage and says why. Returns the
-// exit code.
+// only with /FORCE: else it ends with kExitUsage and says why. An installed
+// version newer than the job's Version= ends the run with
+// kExitDowngradeRefused unless /FORCE; the same version installs again.
+// Before anything is written, the destination is checked as the wizard
+// checks it when leaving Options (destination_check.h), with room for the
+// files, the uninstaller and install.log (space_needed.h; free_bytes tells
+// the room, empty: the system's): a refusal ends the run with
+// kExitDestinationRefused and its reason in the log. Returns the exit code.
 int RunUnattendedInstallation(const std::string& program_path,
                               const InstallerCommandLine& command_line, IShellServices& shell,
-                              SilentLog& log, IInstalledPrograms* installed = nullptr);
+                              SilentLog& log, IInstalledPrograms* installed = nullptr,
+                              const FreeBytesQuery& free_bytes = nullptr);
 
 }  // namespace vor

@@ -47,6 +47,7 @@ UninstallRunResult RunUninstaller(const InstallerCommandLine& command_line,
             ParseInstallLog(bytes, result.dest_dir, options.folders, options.ignore_case);
         if (!dialogs->Confirm(UninstallQuestion(parsed.app_name))) {
           result.declined = true;
+          result.exit_code = kUninstallCancelled;
           return result;
         }
       } catch (const EInstallError&) {

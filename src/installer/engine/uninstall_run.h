@@ -25,8 +25,10 @@ class IUninstallDialogs {
 
 struct UninstallRunResult {
   int exit_code = kUninstallRemoved;
-  bool declined = false;  // the question was answered No: nothing was touched
-  std::string dest_dir;   // the installation's folder, without a trailing delimiter
+  // The question was answered No: nothing was touched, and the exit code is
+  // the user's cancel (kUninstallCancelled).
+  bool declined = false;
+  std::string dest_dir;  // the installation's folder, without a trailing delimiter
   // The running program is the installation's uninstaller and everything
   // else is gone: its own file (and then the folder, when empty) is left to
   // the caller, since a running program cannot always delete itself.

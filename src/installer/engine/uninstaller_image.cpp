@@ -1,6 +1,7 @@
 #include "installer/engine/uninstaller_image.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -23,9 +24,10 @@ constexpr int32_t kCopyChunk = 1 << 16;
                       "No installer program in front of a container: " + installer_path);
 }
 
-// The reason is taken before the half-written temp_path goes.
-[[noreturn]] void WriteFailed(const std::string& temp_path, const std::string& dest_path) {
-  const uint32_t code = platform::LastOsError();
+// code: the reason, taken at the call that failed (closing the file or
+// deleting temp_path would change the system's last error).
+[[noreturn]] void WriteFailed(uint32_t code, const std::string& temp_path,
+                              const std::string& dest_path) {
   platform::DeleteFile(temp_path);
   throw EInstallError(InstallErrorKind::kImageWrite,
                       "Cannot create file " + dest_path + ": " + platform::OsErrorMessage(code));
@@ -63,7 +65,7 @@ void WriteUninstallerImage(const std::string& installer_path, const std::string&
                                         platform::FileShare::kExclusive,
                                         platform::FileDisposition::kCreateAlways,
                                         /*random_access=*/false);
-  if (out == nullptr) WriteFailed(temp_path, dest_path);
+  if (out == nullptr) WriteFailed(platform::LastOsError(), temp_path, dest_path);
   // The whole program is read first: a signed installer's certificate lies
   // behind the container, so the uninstaller's header must not point at it.
   std::vector<uint8_t> image(static_cast<size_t>(size));
@@ -80,16 +82,22 @@ void WriteUninstallerImage(const std::string& installer_path, const std::string&
   StripPeCertificateEntry(image.data(), image.size());
   for (int64_t done = 0; done < size;) {
     const auto n = static_cast<int32_t>(std::min<int64_t>(kCopyChunk, size - done));
-    if (out->Write(image.data() + done, n) != n) {
+    const int32_t written = out->Write(image.data() + done, n);
+    if (written != n) {
+      const uint32_t code = platform::WriteFailureCode(written);
       out.reset();
-      WriteFailed(temp_path, dest_path);
+      WriteFailed(code, temp_path, dest_path);
     }
     done += n;
   }
-  const bool flushed = out->Flush();
+  if (!out->Flush()) {
+    const uint32_t code = platform::LastOsError();
+    out.reset();
+    WriteFailed(code, temp_path, dest_path);
+  }
   out.reset();
-  if (!flushed || !platform::ReplaceFileWith(temp_path, dest_path)) {
-    WriteFailed(temp_path, dest_path);
+  if (!platform::ReplaceFileWith(temp_path, dest_path)) {
+    WriteFailed(platform::LastOsError(), temp_path, dest_path);
   }
 }
 

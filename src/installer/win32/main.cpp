@@ -14,6 +14,7 @@
 #include "installer/engine/command_line.h"
 #include "installer/engine/disk_uninstall_system.h"
 #include "installer/engine/error_text.h"
+#include "installer/engine/exit_codes.h"
 #include "installer/engine/installation.h"
 #include "installer/engine/silent_log.h"
 #include "installer/engine/startup.h"
@@ -27,14 +28,13 @@
 
 namespace {
 
-int RunMessageLoop(vor::win32::FormWindow& window) {
+void RunMessageLoop(vor::win32::FormWindow& window) {
   MSG msg{};
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
     if (window.TranslateDialogMessage(&msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
-  return static_cast<int>(msg.wParam);
 }
 
 int RunWizard(HINSTANCE instance, const vor::InstallerCommandLine& command_line) {
@@ -48,7 +48,9 @@ int RunWizard(HINSTANCE instance, const vor::InstallerCommandLine& command_line)
   form.SetStartValues(command_line);
   vor::win32::FormWindow window(instance, form);
   window.Show();
-  return RunMessageLoop(window);
+  RunMessageLoop(window);
+  // The outcome decides, as with /S: 0 installed, 1602 left before that.
+  return form.ExitCode();
 }
 
 // The installation without a window; nothing is shown, whatever happens.

@@ -4,6 +4,7 @@
 
 #include "common/error.h"
 #include "container/coffer.h"
+#include "installer/engine/exit_codes.h"
 #include "platform/fs.h"
 #include "platform/shell.h"
 
@@ -352,6 +353,11 @@ void TForm1::Close() {
   if (closed_) return;
   FormClose();
   closed_ = true;
+}
+
+int TForm1::ExitCode() const {
+  if (failure_code_ != 0) return failure_code_;
+  return installed_ ? kExitInstalled : kExitCancelled;
 }
 
 }  // namespace vor

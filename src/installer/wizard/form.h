@@ -100,6 +100,12 @@ class TForm1 {
   bool Checked(ControlId id) const { return State(id).checked; }
   ControlId ActivePage() const { return active_page_; }
   bool Closed() const { return closed_; }
+  // The exit code of the window's process, from the one table of outcomes
+  // (installer/engine/exit_codes.h): the first failure's code (the job not
+  // loaded, the installation failed or incomplete); else 0 once the
+  // installation succeeded; else the window was left before that, a user's
+  // cancel (kExitCancelled).
+  int ExitCode() const;
 
   // --- Changes made by the handlers (and by the job loading and the
   // installation run that build on them).
@@ -161,8 +167,9 @@ class TForm1 {
   // container cannot be opened; an exception while a job file is read ends
   // the loading and reaches the caller.
   void LoadJob();
-  // The bytes the application's files need on disk (0 without a
-  // container); measured once, when first asked.
+  // The bytes the installation writes into the destination, as the
+  // unattended run counts them (space_needed.h; 0 without a container);
+  // measured once, when first asked.
   uint64_t NeededBytes();
 
   // The choices the Install page's Next hands to the installation: the
@@ -207,6 +214,11 @@ class TForm1 {
   // (form_user_folder.cpp).
   void ProposeUserFolder();
 
+  // Keeps code as the window's exit code when it is the first failure.
+  void Failed(int code) {
+    if (failure_code_ == 0) failure_code_ = code;
+  }
+
   // Job loading helper (form_job.cpp).
   void LoadViewer(IRichTextViewer& viewer, const std::string& bytes);
 
@@ -223,6 +235,10 @@ class TForm1 {
   std::vector<ControlState> states_;
   ControlId active_page_ = ControlId::tsIntro;
   bool closed_ = false;
+  // The first failure's exit code (0: none yet), and whether the
+  // installation ran to its end (ExitCode).
+  int failure_code_ = 0;
+  bool installed_ = false;
   bool has_installed_copy_ = false;
   bool user_folder_considered_ = false;
   InstalledCopy installed_copy_;

@@ -4,8 +4,8 @@
 #include <exception>
 #include <string>
 
-#include "installer/engine/copy_meter.h"
 #include "installer/engine/destination_check.h"
+#include "installer/engine/space_needed.h"
 #include "installer/wizard/form.h"
 
 namespace vor {
@@ -15,7 +15,7 @@ uint64_t TForm1::NeededBytes() {
     // A package that cannot be measured needs nothing here; the copy then
     // meets and reports what is wrong with it.
     try {
-      needed_bytes_ = MeasureProgramFiles(*container_).total;
+      needed_bytes_ = InstallationBytes(*container_, job_, services_.program_path);
     } catch (const std::exception&) {
       needed_bytes_ = 0;
     }

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "container/coffer.h"
+#include "installer/engine/exit_codes.h"
 #include "installer/wizard/form.h"
+#include "package/install_error.h"
 #include "platform/fs.h"
 
 namespace vor {
@@ -61,6 +63,10 @@ void TForm1::RunInstallation() {
   try {
     const InstallReport report =
         vor::RunInstallation(job_, container_.get(), OptionsFromControls(), Shell(), progress);
+    // The same code as /S for the same notes: an uninstaller that could not
+    // be written fails the process although the Complete page follows.
+    Failed(report.exit_code);
+    installed_ = report.complete;
     if (!report.complete) {
       // The copy failed and the run stopped: the error has been shown, and
       // the Complete page would claim a success. Cancel leaves.
@@ -71,9 +77,14 @@ void TForm1::RunInstallation() {
       SetEnabled(ControlId::bCancel, true);
       return;
     }
-  } catch (...) {
+  } catch (const EInstallError& e) {
+    Failed(e.Kind() == InstallErrorKind::kLogWrite ? kExitLogWriteError : kExitCopyError);
     // Every button is disabled and the window has no close box: Cancel
     // comes back so that the user can leave once the error is reported.
+    SetEnabled(ControlId::bCancel, true);
+    throw;
+  } catch (...) {
+    Failed(kExitCopyError);
     SetEnabled(ControlId::bCancel, true);
     throw;
   }

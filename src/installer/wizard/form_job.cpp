@@ -3,6 +3,7 @@
 #include <string>
 
 #include "container/coffer.h"
+#include "installer/engine/exit_codes.h"
 #include "installer/wizard/form.h"
 #include "package/install_error.h"
 
@@ -16,16 +17,23 @@ void TForm1::LoadJob() {
     // Whatever the reason, the user learns only that the file cannot be
     // opened.
     container_.reset();
+    Failed(kExitContainerError);
     MessageBox().ShowNote({NoteKind::kContainerNotOpened, ContainerNotOpenedMessage(path)});
     return;
   }
 
   // An exception while a file is read (or while a viewer takes it) ends the
   // loading here; what was read before it stays.
-  ReadJob(*container_, &job_, [this](JobFileKind kind, const std::string& bytes) {
-    if (kind == JobFileKind::kLicense) LoadViewer(Viewer(ControlId::re1), bytes);
-    if (kind == JobFileKind::kReadme) LoadViewer(Viewer(ControlId::re2), bytes);
-  });
+  try {
+    ReadJob(*container_, &job_, [this](JobFileKind kind, const std::string& bytes) {
+      if (kind == JobFileKind::kLicense) LoadViewer(Viewer(ControlId::re1), bytes);
+      if (kind == JobFileKind::kReadme) LoadViewer(Viewer(ControlId::re2), bytes);
+    });
+  } catch (...) {
+    // As with /S: a job that cannot be read is the container's failure.
+    Failed(kExitContainerError);
+    throw;
+  }
   if (job_.icon != nullptr) {
     SetPicture(ControlId::Image1, job_.icon);
     SetPicture(ControlId::Image2, job_.icon);
