@@ -73,23 +73,22 @@ bool Fail(int code, const std::string& message, RegistryError* error) {
   return false;
 }
 
-// The names of path's subkeys; false when one of them is empty (a leading,
-// trailing or doubled "\"). An empty path names the root itself.
-bool SplitPath(const std::string& path, std::vector<std::string>* names) {
+// The names of path's subkeys; false with *error filled when one of them is
+// empty (a leading, trailing or doubled "\"). An empty path names the root
+// itself.
+bool SplitPath(const std::string& path, std::vector<std::string>* names, RegistryError* error) {
   names->clear();
   if (path.empty()) return true;
   size_t start = 0;
   for (;;) {
     const size_t end = path.find('\\', start);
     names->push_back(path.substr(start, end == std::string::npos ? end : end - start));
-    if (names->back().empty()) return false;
+    if (names->back().empty()) {
+      return Fail(EINVAL, "The registry path \"" + path + "\" has an empty key name", error);
+    }
     if (end == std::string::npos) return true;
     start = end + 1;
   }
-}
-
-bool BadPath(const std::string& path, RegistryError* error) {
-  return Fail(EINVAL, "The registry path \"" + path + "\" has an empty key name", error);
 }
 
 // The key at names below root (its parent too when parent is given);
@@ -149,10 +148,7 @@ const Value* GetValue(Store& store, intptr_t handle, const std::string& name, bo
 std::unique_ptr<RegistryKey> RegistryKey::Create(RegistryRoot root, const std::string& path,
                                                  RegistryError* error) {
   std::vector<std::string> names;
-  if (!SplitPath(path, &names)) {
-    BadPath(path, error);
-    return nullptr;
-  }
+  if (!SplitPath(path, &names, error)) return nullptr;
   Store& store = TheStore();
   const std::lock_guard<std::mutex> lock(store.mutex);
   std::shared_ptr<Node> node =
@@ -168,10 +164,7 @@ std::unique_ptr<RegistryKey> RegistryKey::Create(RegistryRoot root, const std::s
 std::unique_ptr<RegistryKey> RegistryKey::Open(RegistryRoot root, const std::string& path,
                                                RegistryError* error) {
   std::vector<std::string> names;
-  if (!SplitPath(path, &names)) {
-    BadPath(path, error);
-    return nullptr;
-  }
+  if (!SplitPath(path, &names, error)) return nullptr;
   Store& store = TheStore();
   const std::lock_guard<std::mutex> lock(store.mutex);
   std::shared_ptr<Node> node = Find(store, root, names);
@@ -223,7 +216,7 @@ bool RegistryKey::GetNumber(const std::string& name, uint32_t* value) const {
 
 bool DeleteRegistryKey(RegistryRoot root, const std::string& path, RegistryError* error) {
   std::vector<std::string> names;
-  if (!SplitPath(path, &names)) return BadPath(path, error);
+  if (!SplitPath(path, &names, error)) return false;
   if (names.empty()) return Fail(EACCES, "A root of the registry cannot be deleted", error);
   Store& store = TheStore();
   const std::lock_guard<std::mutex> lock(store.mutex);
