@@ -471,6 +471,49 @@ TEST_F(InstallTest, AnInstalledCopyIsProposedAndAnotherFolderIsAskedFirst) {
   EXPECT_EQ(form_->Text(C::eDestDir), "");
 }
 
+// An older version than the installed one is asked about on leaving
+// Options (its folder is the installed one, so only the version is asked);
+// No stays on Options. The same or a newer version, or a version that
+// cannot be read, asks nothing.
+TEST_F(InstallTest, AnOlderVersionThanTheInstalledOneIsAskedFirst) {
+  struct Case {
+    std::string installed_version;
+    std::string job_version;
+    bool answer;
+    bool asked;
+    ControlId page;
+  };
+  const Case cases[] = {
+      {"2.0", "1.0", false, true, C::tsOptions},  {"2.0", "1.0", true, true, C::tsinstall},
+      {"1.10", "1.9", false, true, C::tsOptions}, {"1.0", "1.0", false, false, C::tsinstall},
+      {"1.0", "2.0", false, false, C::tsinstall}, {"", "1.0", false, false, C::tsinstall},
+      {"2.0", "", false, false, C::tsinstall},
+  };
+  const std::string installed = Path("Old") + kD + "X";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.installed_version + " installed, " + c.job_version +
+                 (c.answer ? " yes" : " no"));
+    const std::string job =
+        "Appname=X\r\n" + (c.job_version.empty() ? "" : "Version=" + c.job_version + "\r\n");
+    fakes_.installed.copies["X"] = {installed, true, c.installed_version};
+    Show(MakeInstaller(Package(job, "", "")));
+    form_->Click(C::bNext);
+    form_->Click(C::cbAgree);
+    form_->Click(C::bNext);
+    form_->Click(C::bNext);
+    ASSERT_EQ(form_->ActivePage(), C::tsOptions);
+    fakes_.message_box.questions.clear();
+    fakes_.message_box.answer = c.answer;
+    form_->Click(C::bNext);
+    ASSERT_EQ(fakes_.message_box.questions.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+      EXPECT_EQ(fakes_.message_box.questions[0],
+                DowngradeQuestion("X", c.installed_version, c.job_version));
+    }
+    EXPECT_EQ(form_->ActivePage(), c.page);
+  }
+}
+
 // A destination below a file: the copy error names the folder that cannot
 // be made, no log is left anywhere, and Cancel leaves.
 TEST_F(InstallTest, AnUnwritableDestinationIsNamedAndLeavesCancel) {

@@ -90,6 +90,12 @@ std::string ReinstallQuestion(const std::string& app_name, const std::string& in
          "? The list of installed programs will then name the new folder only.";
 }
 
+std::string DowngradeQuestion(const std::string& app_name, const std::string& installed_version,
+                              const std::string& version) {
+  return app_name + " " + installed_version + " is installed; version " + version +
+         " is older.\r\rReplace the installed version with the older one?";
+}
+
 std::string DowngradeRefusal(const std::string& app_name, const std::string& installed_version,
                              const std::string& folder, const std::string& version) {
   return app_name + " " + installed_version + " is installed in " + folder + "; version " +

@@ -46,6 +46,10 @@ std::string InstalledFolderLine(const std::string& app_name, const std::string& 
 // The wizard's Yes/No question before installing into another folder.
 std::string ReinstallQuestion(const std::string& app_name, const std::string& installed,
                               const std::string& destination);
+// The wizard's Yes/No question before installing an older version than the
+// installed one.
+std::string DowngradeQuestion(const std::string& app_name, const std::string& installed_version,
+                              const std::string& version);
 // The unattended run's refusal of an older version than the installed one
 // without /FORCE.
 std::string DowngradeRefusal(const std::string& app_name, const std::string& installed_version,

@@ -1,8 +1,11 @@
 // TForm1 when the job's application is installed already: the installed
-// folder is proposed as the destination and named on the Options page, and
+// folder is proposed as the destination and named on the Options page;
 // installing into another folder (whose entry in the list of installed
-// programs would then replace the installed one's) is asked about first.
+// programs would then replace the installed one's) and installing an older
+// version than the installed one are asked about first.
+#include "installer/engine/installed_copy.h"
 #include "installer/wizard/form.h"
+#include "package/job.h"
 
 namespace vor {
 
@@ -20,9 +23,15 @@ void TForm1::ApplyInstalledCopy() {
 }
 
 bool TForm1::ConfirmReinstall() {
+  if (!has_installed_copy_) return true;
   const std::string destination = Text(ControlId::eDestDir);
-  if (!has_installed_copy_ || SameInstallFolder(destination, installed_copy_.folder)) return true;
-  return MessageBox().Ask(ReinstallQuestion(job_.AppName(), installed_copy_.folder, destination));
+  if (!SameInstallFolder(destination, installed_copy_.folder) &&
+      !MessageBox().Ask(ReinstallQuestion(job_.AppName(), installed_copy_.folder, destination))) {
+    return false;
+  }
+  const std::string version = job_.Value(job_key::kVersion);
+  if (CompareVersions(version, installed_copy_.version) != VersionOrder::kOlder) return true;
+  return MessageBox().Ask(DowngradeQuestion(job_.AppName(), installed_copy_.version, version));
 }
 
 }  // namespace vor
