@@ -385,6 +385,16 @@ int InstallExitCode(NoteKind kind) {
   return kExitCopyError;
 }
 
+int RaisedInstallExitCode() {
+  try {
+    throw;
+  } catch (const EInstallError& e) {
+    return e.Kind() == InstallErrorKind::kLogWrite ? kExitLogWriteError : kExitCopyError;
+  } catch (...) {
+    return kExitCopyError;
+  }
+}
+
 void LaunchInstalledProgram(const Job& job, const std::string& destination, IShellServices& shell) {
   shell.Launch(WithTrailingDelimiter(destination) + job.ExeName(), "");
 }

@@ -78,6 +78,10 @@ InstallReport RunInstallation(const Job& job, TCoffer* container, const InstallO
 // The exit code a note of the installation stands for: 0 for a shortcut that
 // could not be made, which does not fail the run.
 int InstallExitCode(NoteKind kind);
+// The exit code of the failure RunInstallation raised, called from the
+// handler that caught it: kExitLogWriteError when install.log could not be
+// written, kExitCopyError for anything else.
+int RaisedInstallExitCode();
 
 // Starts the installed program (dest's Exename).
 void LaunchInstalledProgram(const Job& job, const std::string& destination, IShellServices& shell);

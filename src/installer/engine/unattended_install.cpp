@@ -11,7 +11,6 @@
 #include "installer/engine/destination_check.h"
 #include "installer/engine/exit_codes.h"
 #include "installer/engine/space_needed.h"
-#include "package/install_error.h"
 #include "platform/fs.h"
 
 namespace vor {
@@ -134,11 +133,8 @@ void Run(const std::string& program_path, const InstallerCommandLine& command_li
   LoggedProgress progress(log);
   try {
     RunInstallation(job, container.get(), options, shell, progress);
-  } catch (const EInstallError& e) {
-    log.Add(e.what(),
-            e.Kind() == InstallErrorKind::kLogWrite ? kExitLogWriteError : kExitCopyError);
   } catch (const std::exception& e) {
-    log.Add(e.what(), kExitCopyError);
+    log.Add(e.what(), RaisedInstallExitCode());
   }
 }
 

@@ -6,9 +6,7 @@
 #include <string>
 
 #include "container/coffer.h"
-#include "installer/engine/exit_codes.h"
 #include "installer/wizard/form.h"
-#include "package/install_error.h"
 #include "platform/fs.h"
 
 namespace vor {
@@ -77,14 +75,10 @@ void TForm1::RunInstallation() {
       SetEnabled(ControlId::bCancel, true);
       return;
     }
-  } catch (const EInstallError& e) {
-    Failed(e.Kind() == InstallErrorKind::kLogWrite ? kExitLogWriteError : kExitCopyError);
+  } catch (...) {
+    Failed(RaisedInstallExitCode());
     // Every button is disabled and the window has no close box: Cancel
     // comes back so that the user can leave once the error is reported.
-    SetEnabled(ControlId::bCancel, true);
-    throw;
-  } catch (...) {
-    Failed(kExitCopyError);
     SetEnabled(ControlId::bCancel, true);
     throw;
   }
